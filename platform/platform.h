@@ -1,0 +1,108 @@
+// Everything the program asks of the operating system: files, folders, time,
+// the tick count, the current folder, and the conversion of text between
+// wchar_t and the bytes of a UTF-16LE file. One header; platform/win32 and
+// platform/posix implement it.
+//
+// Paths are wchar_t strings. On Windows they go to the wide API unchanged; on
+// POSIX systems they are converted to UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+#ifdef _WIN32
+constexpr wchar_t kPathSeparator = L'\\';
+#else
+constexpr wchar_t kPathSeparator = L'/';
+#endif
+
+// An open file, closed when the object goes. On Windows the file is opened
+// without sharing, so no other writer or reader can use it meanwhile.
+class File {
+public:
+    File() = default;
+    explicit File(intptr_t handle) : handle_(handle) {}
+    File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { Close(); }
+
+    bool IsOpen() const { return handle_ != kInvalid; }
+    void Close();
+
+    // Reads up to size bytes; returns the count read (0 at the end or on a
+    // failed read).
+    size_t Read(void* data, size_t size);
+    // Writes size bytes; returns the count written (short on a failure such
+    // as a full disk).
+    size_t Write(const void* data, size_t size);
+    // The size of the file in bytes, or -1 when it cannot be told.
+    int64_t Size();
+    // Moves the file position to the start.
+    bool Rewind();
+    // Cuts the file at its current position.
+    bool TruncateHere();
+
+    static constexpr intptr_t kInvalid = -1;
+
+private:
+    intptr_t handle_ = kInvalid;
+};
+
+// Opens an existing file for reading (no sharing on Windows).
+File OpenForReading(const std::wstring& path);
+// Creates a file for writing, replacing one of the same name (no sharing).
+File CreateForWriting(const std::wstring& path);
+// Opens a file for reading and writing, creating it when missing (no
+// sharing). Used to rewrite a file in place.
+File OpenForUpdate(const std::wstring& path);
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::wstring& path);
+
+// Creates one folder; false when it exists already or cannot be made.
+bool MakeFolder(const std::wstring& path);
+
+enum : uint32_t {
+    kAttrInvalid = 0xFFFFFFFFu,  // the path does not exist or cannot be read
+    kAttrDirectory = 0x10u,
+};
+// kAttrInvalid, or a set of flags of which kAttrDirectory is the one the
+// program looks at.
+uint32_t GetPathAttributes(const std::wstring& path);
+
+struct LocalTime {
+    int year, month, day, hour, minute, second, milliseconds;
+    int dayOfWeek;  // 0 = Sunday
+};
+LocalTime GetLocalClock();
+
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+uint32_t GetTicks();
+void SleepMilliseconds(unsigned ms);
+
+// The current folder, without a trailing separator (except at a root).
+std::wstring GetWorkingFolder();
+// The folder of the running executable, without a trailing separator.
+std::wstring GetExecutableFolder();
+
+// The number of processors the program may use (at least 1).
+int GetProcessorCount();
+
+// Text for files: UTF-16LE bytes (no byte-order mark added or removed).
+std::string EncodeUtf16LE(const std::wstring& text);
+// Decodes UTF-16LE bytes; an odd last byte is ignored and a lone surrogate
+// becomes U+FFFD.
+std::wstring DecodeUtf16LE(const void* data, size_t size);
+
+// UTF-8 for the console and for POSIX paths.
+std::string EncodeUtf8(const std::wstring& text);
+std::wstring DecodeUtf8(const std::string& text);
+
+// Compares two strings ignoring case; <0, 0 or >0 as wcscmp.
+int CompareNoCase(const wchar_t* a, const wchar_t* b);
+
+}  // namespace plat

@@ -1,0 +1,160 @@
+// The platform layer on POSIX systems (the native build and its tests).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+#include <thread>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+std::string OsPath(const std::wstring& path) { return EncodeUtf8(path); }
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = kInvalid;
+    }
+    return *this;
+}
+
+void File::Close() {
+    if (handle_ != kInvalid) {
+        close((int)handle_);
+        handle_ = kInvalid;
+    }
+}
+
+size_t File::Read(void* data, size_t size) {
+    if (handle_ == kInvalid) return 0;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = read((int)handle_, (char*)data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (size_t)n;
+    }
+    return done;
+}
+
+size_t File::Write(const void* data, size_t size) {
+    if (handle_ == kInvalid) return 0;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write((int)handle_, (const char*)data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (size_t)n;
+    }
+    return done;
+}
+
+int64_t File::Size() {
+    struct stat st;
+    if (handle_ == kInvalid || fstat((int)handle_, &st) != 0) return -1;
+    return (int64_t)st.st_size;
+}
+
+bool File::Rewind() { return handle_ != kInvalid && lseek((int)handle_, 0, SEEK_SET) == 0; }
+
+File OpenForReading(const std::wstring& path) {
+    int fd = open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return File();
+    struct stat st;
+    // Reading a folder "works" on some systems; treat it as not openable.
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return File();
+    }
+    return File(fd);
+}
+
+File CreateForWriting(const std::wstring& path) {
+    int fd = open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd < 0 ? File() : File(fd);
+}
+
+File OpenForUpdate(const std::wstring& path) {
+    int fd = open(OsPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    return fd < 0 ? File() : File(fd);
+}
+
+bool File::TruncateHere() {
+    if (handle_ == kInvalid) return false;
+    off_t at = lseek((int)handle_, 0, SEEK_CUR);
+    return at >= 0 && ftruncate((int)handle_, at) == 0;
+}
+
+bool RemoveFile(const std::wstring& path) { return unlink(OsPath(path).c_str()) == 0; }
+
+bool MakeFolder(const std::wstring& path) { return mkdir(OsPath(path).c_str(), 0755) == 0; }
+
+uint32_t GetPathAttributes(const std::wstring& path) {
+    struct stat st;
+    if (stat(OsPath(path).c_str(), &st) != 0) return kAttrInvalid;
+    return S_ISDIR(st.st_mode) ? kAttrDirectory : 0x80u;  // 0x80: a normal file
+}
+
+LocalTime GetLocalClock() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    localtime_r(&ts.tv_sec, &tm);
+    LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    t.milliseconds = (int)(ts.tv_nsec / 1000000);
+    t.dayOfWeek = tm.tm_wday;
+    return t;
+}
+
+uint32_t GetTicks() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint32_t)((uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u);
+}
+
+void SleepMilliseconds(unsigned ms) {
+    struct timespec ts = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+std::wstring GetWorkingFolder() {
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return L".";
+    return DecodeUtf8(buffer);
+}
+
+std::wstring GetExecutableFolder() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return GetWorkingFolder();
+    buffer[n] = 0;
+    std::wstring path = DecodeUtf8(buffer);
+    size_t slash = path.rfind(L'/');
+    return slash == std::wstring::npos || slash == 0 ? L"/" : path.substr(0, slash);
+}
+
+int GetProcessorCount() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : (int)n;
+}
+
+int CompareNoCase(const wchar_t* a, const wchar_t* b) { return wcscasecmp(a, b); }
+
+}  // namespace plat

@@ -1,0 +1,147 @@
+// The platform layer on Windows: the wide Win32 API.
+#include <windows.h>
+
+#include <cwchar>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+HANDLE H(intptr_t handle) { return (HANDLE)handle; }
+
+File FromHandle(HANDLE h) {
+    return h == INVALID_HANDLE_VALUE ? File() : File((intptr_t)h);
+}
+
+}  // namespace
+
+// INVALID_HANDLE_VALUE is (HANDLE)-1, the same value as File::kInvalid.
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = other.handle_;
+        other.handle_ = kInvalid;
+    }
+    return *this;
+}
+
+void File::Close() {
+    if (handle_ != kInvalid) {
+        CloseHandle(H(handle_));
+        handle_ = kInvalid;
+    }
+}
+
+size_t File::Read(void* data, size_t size) {
+    if (handle_ == kInvalid) return 0;
+    size_t done = 0;
+    while (done < size) {
+        DWORD chunk = (DWORD)((size - done) > 0x40000000u ? 0x40000000u : (size - done));
+        DWORD got = 0;
+        ReadFile(H(handle_), (char*)data + done, chunk, &got, nullptr);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+size_t File::Write(const void* data, size_t size) {
+    if (handle_ == kInvalid) return 0;
+    size_t done = 0;
+    while (done < size) {
+        DWORD chunk = (DWORD)((size - done) > 0x40000000u ? 0x40000000u : (size - done));
+        DWORD put = 0;
+        WriteFile(H(handle_), (const char*)data + done, chunk, &put, nullptr);
+        if (put == 0) break;
+        done += put;
+    }
+    return done;
+}
+
+int64_t File::Size() {
+    LARGE_INTEGER size;
+    if (handle_ == kInvalid || !GetFileSizeEx(H(handle_), &size)) return -1;
+    return (int64_t)size.QuadPart;
+}
+
+bool File::Rewind() {
+    return handle_ != kInvalid &&
+           SetFilePointer(H(handle_), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+bool File::TruncateHere() { return handle_ != kInvalid && SetEndOfFile(H(handle_)); }
+
+File OpenForReading(const std::wstring& path) {
+    return FromHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+File CreateForWriting(const std::wstring& path) {
+    return FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+File OpenForUpdate(const std::wstring& path) {
+    return FromHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool RemoveFile(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
+
+bool MakeFolder(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) != 0; }
+
+uint32_t GetPathAttributes(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ? kAttrInvalid : (uint32_t)attributes;
+}
+
+LocalTime GetLocalClock() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    LocalTime t;
+    t.year = st.wYear;
+    t.month = st.wMonth;
+    t.day = st.wDay;
+    t.hour = st.wHour;
+    t.minute = st.wMinute;
+    t.second = st.wSecond;
+    t.milliseconds = st.wMilliseconds;
+    t.dayOfWeek = st.wDayOfWeek;
+    return t;
+}
+
+uint32_t GetTicks() { return (uint32_t)GetTickCount(); }
+
+void SleepMilliseconds(unsigned ms) { Sleep(ms); }
+
+std::wstring GetWorkingFolder() {
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return L".";
+    std::wstring folder(n, L'\0');
+    DWORD got = GetCurrentDirectoryW(n, folder.data());
+    folder.resize(got < n ? got : 0);
+    if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+    return folder;
+}
+
+std::wstring GetExecutableFolder() {
+    std::wstring path(32768, L'\0');
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), (DWORD)path.size());
+    if (n == 0 || n >= path.size()) return GetWorkingFolder();
+    path.resize(n);
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? GetWorkingFolder() : path.substr(0, slash);
+}
+
+int GetProcessorCount() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors == 0 ? 1 : (int)info.dwNumberOfProcessors;
+}
+
+int CompareNoCase(const wchar_t* a, const wchar_t* b) { return _wcsicmp(a, b); }
+
+}  // namespace plat

@@ -1,0 +1,78 @@
+#include "tests/test_support.h"
+
+#include <filesystem>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Paths handed in by the build are Unix paths; under Wine they are reached
+// through drive Z:, which maps the Unix root.
+std::wstring FromBuildPath(const char* path) {
+    std::wstring wide = plat::DecodeUtf8(path);
+#ifdef _WIN32
+    for (auto& c : wide)
+        if (c == L'/') c = L'\\';
+    if (!wide.empty() && wide[0] == L'\\') wide = L"Z:" + wide;
+#endif
+    return wide;
+}
+
+}  // namespace
+
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+    return folder + plat::kPathSeparator + name;
+}
+
+std::wstring TestDataPath(const std::wstring& name) {
+    return JoinPath(FromBuildPath(VR_TEST_DATA_DIR), name);
+}
+
+std::wstring MakeScratchFolder(const std::wstring& name) {
+    std::wstring folder = JoinPath(FromBuildPath(VR_TEST_TMP_DIR), name);
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(folder), ec);
+    std::filesystem::create_directories(std::filesystem::path(folder), ec);
+    return folder;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    plat::File file = plat::OpenForReading(path);
+    std::string bytes;
+    if (!file.IsOpen()) return bytes;
+    char buffer[65536];
+    for (;;) {
+        size_t n = file.Read(buffer, sizeof buffer);
+        if (n == 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    plat::File file = plat::CreateForWriting(path);
+    return file.IsOpen() && file.Write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+bool FileExists(const std::wstring& path) {
+    uint32_t attributes = plat::GetPathAttributes(path);
+    return attributes != plat::kAttrInvalid && !(attributes & plat::kAttrDirectory);
+}
+
+TestPicture::TestPicture(int w, int h, int c)
+    : width(w), height(h), channels(c), pixels((size_t)w * h * c), rows(h) {
+    for (int y = 0; y < h; ++y) rows[y] = pixels.data() + (size_t)y * w * c;
+}
+
+TestPicture::TestPicture(const TestPicture& other)
+    : TestPicture(other.width, other.height, other.channels) {
+    pixels = other.pixels;
+}
+
+void TestPicture::FillRandom(uint32_t seed) {
+    uint32_t state = seed * 2654435761u + 1;
+    for (auto& p : pixels) {
+        state = state * 1664525u + 1013904223u;
+        p = (uint8_t)(state >> 24);
+    }
+}

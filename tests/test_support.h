@@ -1,0 +1,37 @@
+// Helpers shared by the tests: where fixtures are, a scratch folder per test,
+// small pictures drawn by the test itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fixture under tests/data, as a path the platform layer opens.
+std::wstring TestDataPath(const std::wstring& name);
+
+// A new, empty scratch folder for one test (removed and made again).
+std::wstring MakeScratchFolder(const std::wstring& name);
+
+// Joins a folder and a name with the platform's separator.
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+// Whole-file read and write through the platform layer.
+std::string ReadWholeFile(const std::wstring& path);
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+
+// A picture held as one block, with a row table over it, for effect tests.
+struct TestPicture {
+    int width = 0, height = 0, channels = 3;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t*> rows;
+
+    TestPicture(int w, int h, int c);
+    TestPicture(const TestPicture& other);
+    TestPicture& operator=(const TestPicture&) = delete;
+    uint8_t* At(int x, int y) { return rows[y] + (size_t)x * channels; }
+    uint8_t** Rows() { return rows.data(); }
+    bool operator==(const TestPicture& o) const { return pixels == o.pixels; }
+    // Fills with a repeatable pseudo-random pattern.
+    void FillRandom(uint32_t seed);
+};
