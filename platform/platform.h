@@ -46,6 +46,10 @@ public:
     bool Rewind();
     // Cuts the file at its current position.
     bool TruncateHere();
+    // Takes an exclusive lock without waiting; false when another process
+    // holds one. Windows files are opened without sharing, which already
+    // excludes other users, so there it always succeeds.
+    bool TryLockExclusive();
 
     static constexpr intptr_t kInvalid = -1;
 
@@ -104,5 +108,21 @@ std::wstring DecodeUtf8(const std::string& text);
 
 // Compares two strings ignoring case; <0, 0 or >0 as wcscmp.
 int CompareNoCase(const wchar_t* a, const wchar_t* b);
+
+// The whole command line of the process as Windows keeps it (program path
+// included); empty on other systems.
+std::wstring GetProcessCommandLine();
+
+// Standard output and standard error of a console program.
+enum class Stream { kOut, kErr };
+// True when the stream is a terminal (a console window on Windows).
+bool StreamIsTerminal(Stream stream);
+// Writes text: wide to a Windows console, UTF-8 everywhere else.
+void WriteToStream(Stream stream, const std::wstring& text);
+
+// Calls handler (from a signal handler or a system thread: it may only set
+// an atomic flag) on the first Ctrl+C; a second Ctrl+C ends the process as
+// usual.
+void OnInterrupt(void (*handler)());
 
 }  // namespace plat

@@ -1,5 +1,7 @@
 // The platform layer on POSIX systems (the native build and its tests).
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -95,6 +97,10 @@ bool File::TruncateHere() {
     return at >= 0 && ftruncate((int)handle_, at) == 0;
 }
 
+bool File::TryLockExclusive() {
+    return handle_ != kInvalid && flock((int)handle_, LOCK_EX | LOCK_NB) == 0;
+}
+
 bool RemoveFile(const std::wstring& path) { return unlink(OsPath(path).c_str()) == 0; }
 
 bool MakeFolder(const std::wstring& path) { return mkdir(OsPath(path).c_str(), 0755) == 0; }
@@ -156,5 +162,44 @@ int GetProcessorCount() {
 }
 
 int CompareNoCase(const wchar_t* a, const wchar_t* b) { return wcscasecmp(a, b); }
+
+std::wstring GetProcessCommandLine() { return std::wstring(); }
+
+bool StreamIsTerminal(Stream stream) {
+    return isatty(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+void WriteToStream(Stream stream, const std::wstring& text) {
+    std::string bytes = EncodeUtf8(text);
+    int fd = stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += (size_t)n;
+    }
+}
+
+namespace {
+
+void (*volatile interruptHandler)() = nullptr;
+
+void OnSigint(int) {
+    if (interruptHandler) interruptHandler();
+}
+
+}  // namespace
+
+void OnInterrupt(void (*handler)()) {
+    interruptHandler = handler;
+    struct sigaction action = {};
+    action.sa_handler = OnSigint;
+    sigemptyset(&action.sa_mask);
+    // One-shot: the handler goes back to the default after the first signal,
+    // so a second Ctrl+C ends the process.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
 
 }  // namespace plat

@@ -74,6 +74,9 @@ bool File::Rewind() {
 
 bool File::TruncateHere() { return handle_ != kInvalid && SetEndOfFile(H(handle_)); }
 
+// The handle was opened without sharing: nobody else can use the file.
+bool File::TryLockExclusive() { return handle_ != kInvalid; }
+
 File OpenForReading(const std::wstring& path) {
     return FromHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -143,5 +146,56 @@ int GetProcessorCount() {
 }
 
 int CompareNoCase(const wchar_t* a, const wchar_t* b) { return _wcsicmp(a, b); }
+
+std::wstring GetProcessCommandLine() {
+    const wchar_t* line = GetCommandLineW();
+    return line ? std::wstring(line) : std::wstring();
+}
+
+namespace {
+
+HANDLE StreamHandle(Stream stream) {
+    return GetStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+}
+
+}  // namespace
+
+bool StreamIsTerminal(Stream stream) {
+    DWORD mode = 0;
+    return GetConsoleMode(StreamHandle(stream), &mode) != 0;
+}
+
+void WriteToStream(Stream stream, const std::wstring& text) {
+    HANDLE h = StreamHandle(stream);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || text.empty()) return;
+    DWORD mode = 0, done = 0;
+    if (GetConsoleMode(h, &mode)) {
+        WriteConsoleW(h, text.data(), (DWORD)text.size(), &done, nullptr);
+        return;
+    }
+    std::string bytes = EncodeUtf8(text);
+    WriteFile(h, bytes.data(), (DWORD)bytes.size(), &done, nullptr);
+}
+
+namespace {
+
+void (*volatile interruptHandler)() = nullptr;
+volatile LONG interrupted = 0;
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    // The first Ctrl+C is handled; a second one falls through to the
+    // default handler, which ends the process.
+    if (InterlockedExchange(&interrupted, 1) != 0) return FALSE;
+    if (interruptHandler) interruptHandler();
+    return TRUE;
+}
+
+}  // namespace
+
+void OnInterrupt(void (*handler)()) {
+    interruptHandler = handler;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
 
 }  // namespace plat
