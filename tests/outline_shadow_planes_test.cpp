@@ -1,0 +1,207 @@
+#include "effects/outline_shadow_planes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+// A plane is a one-channel test picture.
+TestPicture RandomPlane(int width, int height, uint32_t seed) {
+    TestPicture plane(width, height, 1);
+    plane.FillRandom(seed);
+    return plane;
+}
+
+// The clipped 3 x 3 window around (x, y), as the slow references see it.
+std::vector<int> Window(TestPicture& plane, int x, int y) {
+    std::vector<int> values;
+    for (int yy = y - 1; yy <= y + 1; ++yy)
+        for (int xx = x - 1; xx <= x + 1; ++xx)
+            if (xx >= 0 && yy >= 0 && xx < plane.width && yy < plane.height)
+                values.push_back(*plane.At(xx, yy));
+    return values;
+}
+
+// Median of the clipped window; the lower middle value for an even count.
+uint8_t SlowMedian(TestPicture& plane, int x, int y) {
+    std::vector<int> values = Window(plane, x, y);
+    std::sort(values.begin(), values.end());
+    return (uint8_t)values[(values.size() - 1) / 2];
+}
+
+uint8_t SlowOutline(TestPicture& plane, int x, int y, int level) {
+    std::vector<int> values = Window(plane, x, y);
+    int sum = 0;
+    for (int v : values) sum += v;
+    int mean = sum / (int)values.size();
+    return *plane.At(x, y) < mean - level ? 0 : 255;
+}
+
+struct Size {
+    int width, height;
+};
+const Size kSizes[] = {{1, 1}, {2, 50}, {50, 2}, {3, 3}, {1, 7}, {7, 1},
+                       {2, 2}, {17, 13}, {64, 33}, {101, 3}};
+
+TEST(LuminanceTest, SingleWeightsTruncated) {
+    struct Case {
+        uint8_t r, g, b, luma;
+    } cases[] = {{255, 0, 0, 76},     {0, 255, 0, 149},   {0, 0, 255, 29},
+                 {255, 255, 255, 255}, {0, 0, 0, 0},      {128, 128, 128, 128},
+                 {100, 150, 200, 140}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaneLuminance(c.r, c.g, c.b), c.luma) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
+
+TEST(LumaPlaneTest, ColorPixelsTakeLuminanceAndGrayBytesAreCopied) {
+    TestPicture color(9, 4, 3), plane(9, 4, 1);
+    color.FillRandom(3);
+    LumaPlane(color.Rows(), 9, 4, false, plane.Rows());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const uint8_t* p = color.At(x, y);
+            ASSERT_EQ(*plane.At(x, y), PlaneLuminance(p[0], p[1], p[2]));
+        }
+    TestPicture gray = RandomPlane(9, 4, 4);
+    LumaPlane(gray.Rows(), 9, 4, true, plane.Rows());
+    EXPECT_EQ(plane.pixels, gray.pixels);
+}
+
+TEST(GroupPlaneTest, KeepsTheTwoHighBits) {
+    const uint8_t in[] = {0, 63, 64, 127, 128, 191, 192, 255};
+    const uint8_t out[] = {0, 0, 64, 64, 128, 128, 192, 192};
+    TestPicture plane(8, 1, 1);
+    std::copy(in, in + 8, plane.pixels.begin());
+    GroupPlane(plane.Rows(), 8, 1);
+    EXPECT_EQ(plane.pixels, std::vector<uint8_t>(out, out + 8));
+}
+
+// The fast median against the sorted clipped window, on wide-range noise and
+// on noise with many equal values.
+TEST(SmoothPlaneTest, MatchesSortedWindowEverywhere) {
+    for (const Size& size : kSizes)
+        for (int levels : {256, 3}) {
+            TestPicture source = RandomPlane(size.width, size.height, size.width * 31 + levels);
+            // Three levels give many ties.
+            if (levels == 3)
+                for (auto& v : source.pixels) v = (uint8_t)(v % 3 * 127);
+            TestPicture smoothed(size.width, size.height, 1);
+            SmoothPlane(source.Rows(), smoothed.Rows(), size.width, size.height);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    ASSERT_EQ(*smoothed.At(x, y), SlowMedian(source, x, y))
+                        << size.width << "x" << size.height << " at " << x << "," << y;
+        }
+}
+
+TEST(DetectOutlineTest, MatchesClippedWindowMean) {
+    for (const Size& size : kSizes) {
+        TestPicture source = RandomPlane(size.width, size.height, size.height * 17 + 5);
+        TestPicture mask(size.width, size.height, 1);
+        for (int level : {-300, -3, 0, 4, 40, 255, 1000}) {
+            DetectOutline(source.Rows(), mask.Rows(), size.width, size.height, level);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    ASSERT_EQ(*mask.At(x, y), SlowOutline(source, x, y, level))
+                        << size.width << "x" << size.height << " level " << level << " at " << x
+                        << "," << y;
+        }
+    }
+}
+
+TEST(DetectOutlineTest, FlatPlaneHasNoOutlineAndNoMedianChange) {
+    TestPicture flat(6, 5, 1), out(6, 5, 1);
+    std::fill(flat.pixels.begin(), flat.pixels.end(), 90);
+    for (int level : {0, 4, 255}) {
+        DetectOutline(flat.Rows(), out.Rows(), 6, 5, level);
+        EXPECT_EQ(std::count(out.pixels.begin(), out.pixels.end(), 255), 30) << level;
+    }
+    SmoothPlane(flat.Rows(), out.Rows(), 6, 5);
+    EXPECT_EQ(out.pixels, flat.pixels);
+}
+
+// One black pixel on white: its window mean is 226, so at level 4 it is the
+// only outline pixel, and the median removes it.
+TEST(DetectOutlineTest, LoneBlackPixelIsOutlineUntilSmoothed) {
+    TestPicture plane(5, 5, 1), mask(5, 5, 1), smoothed(5, 5, 1);
+    std::fill(plane.pixels.begin(), plane.pixels.end(), 255);
+    *plane.At(2, 2) = 0;
+    DetectOutline(plane.Rows(), mask.Rows(), 5, 5, 4);
+    EXPECT_EQ(*mask.At(2, 2), 0);
+    EXPECT_EQ(std::count(mask.pixels.begin(), mask.pixels.end(), 0), 1);
+    SmoothPlane(plane.Rows(), smoothed.Rows(), 5, 5);
+    EXPECT_EQ(std::count(smoothed.pixels.begin(), smoothed.pixels.end(), 255), 25);
+}
+
+TEST(ThresholdShadowTest, BelowTheLevelBecomesShadow) {
+    struct Case {
+        int level;
+        std::vector<uint8_t> mask;  // for the plane 0, 49, 50, 254, 255
+    } cases[] = {{0, {255, 255, 255, 255, 255}},
+                 {-5, {255, 255, 255, 255, 255}},
+                 {50, {0, 0, 255, 255, 255}},
+                 {255, {0, 0, 0, 0, 255}},
+                 {300, {0, 0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        TestPicture plane(5, 1, 1);
+        plane.pixels = {0, 49, 50, 254, 255};
+        ThresholdShadow(plane.Rows(), 5, 1, c.level);
+        EXPECT_EQ(plane.pixels, c.mask) << c.level;
+    }
+}
+
+TEST(CopyPlaneTest, CopiesEveryRow) {
+    TestPicture source = RandomPlane(7, 3, 9), dest(7, 3, 1);
+    CopyPlane(source.Rows(), dest.Rows(), 7, 3);
+    EXPECT_EQ(dest.pixels, source.pixels);
+}
+
+TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
+    const PackedColor red = 0x0000FF;
+    TestPicture color(4, 3, 3), gray(4, 3, 1);
+    FillPicture(color.Rows(), 4, 3, false, red);
+    FillPicture(gray.Rows(), 4, 3, true, red);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(std::vector<uint8_t>(color.At(x, y), color.At(x, y) + 3),
+                      (std::vector<uint8_t>{255, 0, 0}));
+            EXPECT_EQ(*gray.At(x, y), 76);
+        }
+
+    TestPicture mask(4, 3, 1);
+    std::fill(mask.pixels.begin(), mask.pixels.end(), 255);
+    *mask.At(1, 2) = 0;
+    *mask.At(3, 0) = 0;
+    *mask.At(0, 1) = 128;  // only 0 paints
+    TestPicture before(4, 3, 3);
+    before.FillRandom(8);
+    TestPicture painted(before), grayBefore = RandomPlane(4, 3, 2), grayPainted(grayBefore);
+    const PackedColor blue = 0xFF0000;
+    PaintThroughMask(painted.Rows(), 4, 3, false, mask.Rows(), blue);
+    PaintThroughMask(grayPainted.Rows(), 4, 3, true, mask.Rows(), blue);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            bool marked = *mask.At(x, y) == 0;
+            std::vector<uint8_t> pixel(painted.At(x, y), painted.At(x, y) + 3);
+            std::vector<uint8_t> original(before.At(x, y), before.At(x, y) + 3);
+            EXPECT_EQ(pixel, (marked ? std::vector<uint8_t>{0, 0, 255} : original)) << x << "," << y;
+            EXPECT_EQ(*grayPainted.At(x, y), marked ? 29 : *grayBefore.At(x, y)) << x << "," << y;
+        }
+}
+
+TEST(MakePlaneTest, EmptySizesGiveNoPlaneAndAbsentPlanesAreIgnored) {
+    EXPECT_EQ(MakePlane(0, 5), nullptr);
+    EXPECT_EQ(MakePlane(5, -1), nullptr);
+    uint8_t** plane = MakePlane(3, 2);
+    ASSERT_NE(plane, nullptr);
+    SmoothPlane(nullptr, plane, 3, 2);
+    DetectOutline(plane, nullptr, 3, 2, 4);
+    FreePlane(plane, 2);
+    FreePlane(nullptr, 7);
+}
+
+}  // namespace
