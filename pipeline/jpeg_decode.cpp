@@ -1,0 +1,136 @@
+#include "pipeline/jpeg_decode.h"
+
+#include <cstdio>
+
+#include "options/output_options.h"
+#include "pipeline/handle_source.h"
+#include "pipeline/jpeg_error.h"
+
+namespace {
+
+// Stops a progressive file with an absurd number of scans.
+void LimitScans(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    j_decompress_ptr dinfo = (j_decompress_ptr)cinfo;
+    if (dinfo->input_scan_number > kMaxProgressiveScans) {
+        char text[80];
+        snprintf(text, sizeof text, "Too many progressive scans (more than %d)",
+                 kMaxProgressiveScans);
+        FailJpeg(cinfo, text);
+    }
+}
+
+inline uint8_t Scale255(unsigned a, unsigned b) { return (uint8_t)((a * b + 127) / 255); }
+
+// CMYK to RGB. Adobe's files store the inks inverted (0 = full ink); plain
+// CMYK stores them as they are.
+void ConvertCmykRow(const JSAMPLE* cmyk, uint8_t* rgb, uint32_t width, bool inverted) {
+    for (uint32_t x = 0; x < width; ++x) {
+        unsigned c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[3 * x] = Scale255(c, k);
+        rgb[3 * x + 1] = Scale255(m, k);
+        rgb[3 * x + 2] = Scale255(y, k);
+    }
+}
+
+// The library's own gray weights (0.299, 0.587, 0.114 in 16-bit fixed point),
+// for the CMYK files it cannot turn gray itself.
+void GrayFromRgbRow(const uint8_t* rgb, uint8_t* gray, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x)
+        gray[x] = (uint8_t)((19595u * rgb[3 * x] + 38470u * rgb[3 * x + 1] +
+                             7471u * rgb[3 * x + 2] + 32768u) >> 16);
+}
+
+// All library calls of one decode, below the setjmp. Only memory reached
+// through result and cinfo changes after it.
+DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::File* file,
+                        int scaleIndex, bool grayOutput, DecodedJpeg* result) {
+    jpeg_progress_mgr progress;
+    progress.progress_monitor = LimitScans;
+    if (setjmp(errors->jump)) {
+        FreeImageRows(&result->image);
+        result->message = errors->message;
+        return DecodeStatus::kLibraryError;
+    }
+
+    jpeg_create_decompress(cinfo);
+    cinfo->progress = &progress;
+    UseHandleSource(cinfo, file);
+    jpeg_read_header(cinfo, TRUE);
+    result->sourceWidth = cinfo->image_width;
+    result->sourceHeight = cinfo->image_height;
+    if ((uint64_t)cinfo->image_width * cinfo->image_height > kMaxSourcePixels)
+        return DecodeStatus::kTooLarge;
+
+    int divisor = ScaleDivisors[scaleIndex];
+#if JPEG_LIB_VERSION >= 70
+    cinfo->scale_num = cinfo->block_size;
+    cinfo->scale_denom = cinfo->block_size * divisor;
+#else
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = divisor;
+#endif
+    bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        cinfo->out_color_space = JCS_CMYK;
+    else if (grayOutput)
+        cinfo->out_color_space = JCS_GRAYSCALE;
+
+    jpeg_start_decompress(cinfo);
+    int bytesPerPixel = cmyk ? (grayOutput ? 1 : 3) : cinfo->output_components;
+    RowsAllocation made = AllocateImageRows(&result->image, cinfo->output_width,
+                                            cinfo->output_height, bytesPerPixel);
+    if (made == RowsAllocation::kTableFailed) return DecodeStatus::kTableFailed;
+    if (made == RowsAllocation::kRowFailed) return DecodeStatus::kRowFailed;
+
+    if (cmyk) {
+        uint32_t width = cinfo->output_width;
+        JSAMPARRAY line =
+            (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, width * 4, 1);
+        JSAMPARRAY rgb = grayOutput ? (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo,
+                                                                  JPOOL_IMAGE, width * 3, 1)
+                                    : nullptr;
+        bool inverted = cinfo->saw_Adobe_marker;
+        while (cinfo->output_scanline < cinfo->output_height) {
+            uint8_t* row = result->image.rows[cinfo->output_scanline];
+            if (jpeg_read_scanlines(cinfo, line, 1) != 1) break;
+            if (grayOutput) {
+                ConvertCmykRow(line[0], rgb[0], width, inverted);
+                GrayFromRgbRow(rgb[0], row, width);
+            } else {
+                ConvertCmykRow(line[0], row, width, inverted);
+            }
+        }
+    } else {
+        while (cinfo->output_scanline < cinfo->output_height) {
+            JDIMENSION at = cinfo->output_scanline;
+            if (jpeg_read_scanlines(cinfo, result->image.rows + at, cinfo->output_height - at) == 0)
+                break;
+        }
+    }
+    jpeg_finish_decompress(cinfo);
+    return DecodeStatus::kOk;
+}
+
+}  // namespace
+
+DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result) {
+    *result = DecodedJpeg();
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager errors;
+    cinfo.err = InitJpegErrorManager(&errors);
+    DecodeStatus status = RunDecoder(&cinfo, &errors, file, scaleIndex, grayOutput, result);
+    cinfo.progress = nullptr;  // it lived in RunDecoder's frame
+    jpeg_destroy_decompress(&cinfo);
+    if (status != DecodeStatus::kOk) FreeImageRows(&result->image);
+    result->warnings = errors.warnings;
+    result->prematureEnds = errors.prematureEnds;
+    result->firstWarning = errors.firstWarning;
+    return status;
+}

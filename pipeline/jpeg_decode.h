@@ -1,0 +1,43 @@
+// Decoding a JPEG file into ImageRows, with the library's DCT scaling and,
+// when asked, straight to gray. Fatal library errors come back as a failure
+// with the library's message; warnings are counted and decoding goes on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pipeline/image_rows.h"
+#include "platform/platform.h"
+
+// Pictures whose source holds more pixels than this are refused before any
+// pixel memory is taken: no camera photo comes near it, but a damaged or
+// hostile header can claim 65500 x 65500.
+constexpr uint64_t kMaxSourcePixels = 1000000000ull;
+// Progressive files with more scans than this are refused: a few dozen is
+// normal, thousands only serve to keep the decoder busy.
+constexpr int kMaxProgressiveScans = 500;
+
+enum class DecodeStatus {
+    kOk,
+    kLibraryError,  // not a JPEG, empty, damaged: see message
+    kTooLarge,      // the header claims more than kMaxSourcePixels
+    kTableFailed,   // the row table could not be allocated
+    kRowFailed,     // a row could not be allocated
+};
+
+struct DecodedJpeg {
+    ImageRows image;          // owned by the caller once decoded
+    uint32_t sourceWidth = 0;   // the size the file declares
+    uint32_t sourceHeight = 0;
+    int warnings = 0;           // library warnings, e.g. a truncated file
+    int prematureEnds = 0;      // ends of file met before the picture's end
+    std::string firstWarning;   // the first warning's text
+    std::string message;        // the library's message on kLibraryError
+};
+
+// Reads the whole picture from an open file at 1/ScaleDivisors[scaleIndex]
+// of its size. grayOutput asks for one byte per pixel; a gray file gives one
+// byte per pixel anyway. CMYK files (Adobe's inverted form included) come out
+// as RGB. On success result->image holds the rows (the caller frees them);
+// on failure it is empty.
+DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result);

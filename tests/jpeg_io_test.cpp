@@ -1,0 +1,276 @@
+// Decoding and encoding through the program's file source and destination.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+
+#include "options/output_options.h"
+#include "pipeline/jpeg_decode.h"
+#include "pipeline/jpeg_encode.h"
+#include "pipeline/jpeg_library.h"
+#include "tests/test_support.h"
+
+namespace {
+
+DecodeStatus DecodePath(const std::wstring& path, int scaleIndex, bool gray, DecodedJpeg* out) {
+    plat::File file = plat::OpenForReading(path);
+    EXPECT_TRUE(file.IsOpen());
+    return DecodeJpeg(&file, scaleIndex, gray, out);
+}
+
+// Encodes rows to memory with the library directly, for fixtures the test
+// builds itself.
+std::string EncodeInMemory(const TestPicture& picture, J_COLOR_SPACE space, int quality,
+                           bool progressive) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = picture.width;
+    cinfo.image_height = picture.height;
+    cinfo.input_components = picture.channels;
+    cinfo.in_color_space = space;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPROW> rows(picture.rows.begin(), picture.rows.end());
+    jpeg_write_scanlines(&cinfo, rows.data(), picture.height);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes((const char*)buffer, size);
+    free(buffer);
+    return bytes;
+}
+
+std::wstring WriteFixture(const std::wstring& folder, const std::wstring& name,
+                          const std::string& bytes) {
+    std::wstring path = JoinPath(folder, name);
+    EXPECT_TRUE(WriteWholeFile(path, bytes));
+    return path;
+}
+
+}  // namespace
+
+TEST(DecodeJpeg, ScalesLikeTheLibrary) {
+    struct Case { int scaleIndex; uint32_t w, h; } cases[] = {
+        {0, 1001, 667}, {1, 501, 334}, {2, 251, 167}, {3, 126, 84}};
+    for (const auto& c : cases) {
+        DecodedJpeg d;
+        ASSERT_EQ(DecodePath(TestDataPath(L"cat_1001x667.jpg"), c.scaleIndex, false, &d),
+                  DecodeStatus::kOk);
+        ImageRowsHolder hold(&d.image);
+        EXPECT_EQ(d.image.width, c.w);
+        EXPECT_EQ(d.image.height, c.h);
+        EXPECT_EQ(d.image.bytesPerPixel, 3);
+        EXPECT_EQ(d.sourceWidth, 1001u);
+        EXPECT_EQ(d.sourceHeight, 667u);
+        EXPECT_EQ(d.warnings, 0);
+    }
+}
+
+TEST(DecodeJpeg, GrayOutput) {
+    struct Case { const wchar_t* name; bool askGray; int bytesPerPixel; } cases[] = {
+        {L"coffee.jpg", true, 1},
+        {L"coffee.jpg", false, 3},
+        {L"astronaut_gray.jpg", false, 1},
+        {L"astronaut_gray.jpg", true, 1},
+    };
+    for (const auto& c : cases) {
+        DecodedJpeg d;
+        ASSERT_EQ(DecodePath(TestDataPath(c.name), 1, c.askGray, &d), DecodeStatus::kOk);
+        ImageRowsHolder hold(&d.image);
+        EXPECT_EQ(d.image.bytesPerPixel, c.bytesPerPixel) << c.askGray;
+    }
+}
+
+TEST(DecodeJpeg, BadFilesFailWithTheLibraryMessage) {
+    std::wstring folder = MakeScratchFolder(L"decode_bad");
+    std::string photo = ReadWholeFile(TestDataPath(L"coffee.jpg"));
+    std::string png = "\x89PNG\r\n\x1a\n" + std::string(100, 'x');
+
+    struct Case { const wchar_t* name; std::string bytes; const char* message; } cases[] = {
+        {L"empty.jpg", "", "Empty input file"},
+        {L"png.jpg", png, "Not a JPEG file: starts with 0x89 0x50"},
+        {L"header_only.jpg", photo.substr(0, 2), ""},  // SOI and nothing else
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(plat::EncodeUtf8(c.name));
+        DecodedJpeg d;
+        EXPECT_EQ(DecodePath(WriteFixture(folder, c.name, c.bytes), 1, false, &d),
+                  DecodeStatus::kLibraryError);
+        EXPECT_EQ(d.image.rows, nullptr);
+        if (*c.message) {
+            EXPECT_EQ(d.message, c.message);
+        }
+        EXPECT_FALSE(d.message.empty());
+    }
+}
+
+TEST(DecodeJpeg, TruncatedFileDecodesWithOneWarning) {
+    std::wstring folder = MakeScratchFolder(L"decode_truncated");
+    std::string photo = ReadWholeFile(TestDataPath(L"coffee.jpg"));
+    DecodedJpeg d;
+    ASSERT_EQ(DecodePath(WriteFixture(folder, L"half.jpg", photo.substr(0, photo.size() / 2)), 0,
+                         false, &d),
+              DecodeStatus::kOk);
+    ImageRowsHolder hold(&d.image);
+    // The end of file is met once; the entropy decoder then also notes the
+    // data segment that stops short.
+    EXPECT_EQ(d.prematureEnds, 1);
+    EXPECT_GE(d.warnings, 1);
+    EXPECT_EQ(d.firstWarning, "Premature end of JPEG file");
+    EXPECT_EQ(d.image.width, 600u);
+    EXPECT_EQ(d.image.height, 400u);
+}
+
+TEST(DecodeJpeg, HugeHeaderIsRefusedBeforeAllocating) {
+    TestPicture tiny(8, 8, 1);
+    tiny.FillRandom(1);
+    std::string bytes = EncodeInMemory(tiny, JCS_GRAYSCALE, 90, false);
+    size_t sof = bytes.find("\xFF\xC0", 0, 2);
+    ASSERT_NE(sof, std::string::npos);
+    // SOF0: length (2), precision (1), height (2), width (2)
+    for (size_t at : {sof + 5, sof + 7}) {
+        bytes[at] = (char)(65500 >> 8);
+        bytes[at + 1] = (char)(65500 & 0xFF);
+    }
+    std::wstring folder = MakeScratchFolder(L"decode_bomb");
+    DecodedJpeg d;
+    EXPECT_EQ(DecodePath(WriteFixture(folder, L"bomb.jpg", bytes), 0, false, &d),
+              DecodeStatus::kTooLarge);
+    EXPECT_EQ(d.sourceWidth, 65500u);
+    EXPECT_EQ(d.image.rows, nullptr);
+}
+
+TEST(DecodeJpeg, EndlessProgressiveScansAreStopped) {
+    TestPicture picture(16, 16, 3);
+    picture.FillRandom(2);
+    std::string bytes = EncodeInMemory(picture, JCS_RGB, 80, true);
+    // Repeat the last scan many times: the decoder would accept each one.
+    size_t lastScan = bytes.rfind("\xFF\xDA", std::string::npos, 2);
+    ASSERT_NE(lastScan, std::string::npos);
+    std::string scan = bytes.substr(lastScan, bytes.size() - 2 - lastScan);
+    std::string bloated = bytes.substr(0, bytes.size() - 2);
+    for (int i = 0; i < 2 * kMaxProgressiveScans; ++i) bloated += scan;
+    bloated += "\xFF\xD9";
+
+    std::wstring folder = MakeScratchFolder(L"decode_scans");
+    DecodedJpeg d;
+    EXPECT_EQ(DecodePath(WriteFixture(folder, L"scans.jpg", bloated), 0, false, &d),
+              DecodeStatus::kLibraryError);
+    EXPECT_NE(d.message.find("progressive scans"), std::string::npos) << d.message;
+}
+
+TEST(DecodeJpeg, CmykComesOutAsRgb) {
+    // Adobe's CMYK is stored inverted: 255 means no ink. This one is magenta
+    // ink only, so red and blue stay full and green goes.
+    TestPicture cmyk(16, 16, 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            uint8_t* p = cmyk.At(x, y);
+            p[0] = 255, p[1] = 0, p[2] = 255, p[3] = 255;
+        }
+    std::wstring folder = MakeScratchFolder(L"decode_cmyk");
+    std::wstring path = WriteFixture(folder, L"cmyk.jpg", EncodeInMemory(cmyk, JCS_CMYK, 95, false));
+    for (bool gray : {false, true}) {
+        DecodedJpeg d;
+        ASSERT_EQ(DecodePath(path, 0, gray, &d), DecodeStatus::kOk);
+        ImageRowsHolder hold(&d.image);
+        ASSERT_EQ(d.image.bytesPerPixel, gray ? 1 : 3);
+        const uint8_t* p = d.image.rows[8] + 8 * d.image.bytesPerPixel;
+        if (gray) {
+            EXPECT_NEAR(p[0], (int)std::lround(0.299 * 255 + 0.114 * 255), 3);
+        } else {
+            EXPECT_NEAR(p[0], 255, 3);
+            EXPECT_NEAR(p[1], 0, 3);
+            EXPECT_NEAR(p[2], 255, 3);
+        }
+    }
+}
+
+TEST(EncodeJpeg, RoundTripAtQuality100StaysClose) {
+    DecodedJpeg first;
+    ASSERT_EQ(DecodePath(TestDataPath(L"coffee.jpg"), 0, false, &first), DecodeStatus::kOk);
+    ImageRowsHolder holdFirst(&first.image);
+    std::wstring folder = MakeScratchFolder(L"encode_roundtrip");
+    std::wstring path = JoinPath(folder, L"out.jpg");
+    {
+        plat::File out = plat::CreateForWriting(path);
+        ASSERT_EQ(EncodeJpeg(&out, first.image, 100, kRotateNone, nullptr), EncodeStatus::kOk);
+    }
+    DecodedJpeg second;
+    ASSERT_EQ(DecodePath(path, 0, false, &second), DecodeStatus::kOk);
+    ImageRowsHolder holdSecond(&second.image);
+    ASSERT_EQ(second.image.width, first.image.width);
+    ASSERT_EQ(second.image.height, first.image.height);
+    double total = 0;
+    for (uint32_t y = 0; y < first.image.height; ++y)
+        for (uint32_t x = 0; x < first.image.width * 3; ++x)
+            total += std::abs(first.image.rows[y][x] - second.image.rows[y][x]);
+    double mean = total / (first.image.width * 3.0 * first.image.height);
+    EXPECT_LT(mean, 1.5);  // 4:2:0 chroma at quality 100: a small, even loss
+}
+
+TEST(EncodeJpeg, SizeThatIsAMultipleOfTheBufferEndsCleanly) {
+    // Look for a picture whose encoded size is exactly 4096 bytes, so the
+    // last flush has nothing to write: a flat picture with a growing number
+    // of noisy pixels grows a few bytes at a time.
+    TestPicture picture(64, 64, 1);
+    std::string expected;
+    for (uint32_t seed = 1; seed < 200 && expected.empty(); ++seed) {
+        uint32_t state = seed;
+        std::fill(picture.pixels.begin(), picture.pixels.end(), 128);
+        for (size_t n = 0; n < picture.pixels.size(); ++n) {
+            state = state * 1664525u + 1013904223u;
+            picture.pixels[n] = (uint8_t)(state >> 24);
+            std::string bytes = EncodeInMemory(picture, JCS_GRAYSCALE, 95, false);
+            if (bytes.size() == 4096) {
+                expected = bytes;
+                break;
+            }
+            if (bytes.size() > 4096) break;
+        }
+    }
+    ASSERT_EQ(expected.size(), 4096u);
+    std::wstring folder = MakeScratchFolder(L"encode_4096");
+    std::wstring path = JoinPath(folder, L"exact.jpg");
+    ImageRows rows{picture.Rows(), 64, 64, 1};
+    {
+        plat::File out = plat::CreateForWriting(path);
+        ASSERT_EQ(EncodeJpeg(&out, rows, 95, kRotateNone, nullptr), EncodeStatus::kOk);
+    }
+    EXPECT_EQ(ReadWholeFile(path), expected);
+}
+
+TEST(EncodeJpeg, WriteErrorIsReportedNotFatal) {
+    TestPicture picture(64, 64, 3);
+    picture.FillRandom(3);
+    ImageRows rows{picture.Rows(), 64, 64, 3};
+    plat::File closed;  // writes to it fail like a full disk
+    std::string message;
+    EXPECT_EQ(EncodeJpeg(&closed, rows, 90, kRotateCW, &message), EncodeStatus::kLibraryError);
+    EXPECT_EQ(message, "Output file write error --- out of disk space?");
+}
+
+TEST(EncodeJpeg, TurnedOutputHasTheTurnedSize) {
+    DecodedJpeg d;
+    ASSERT_EQ(DecodePath(TestDataPath(L"cat_1001x667.jpg"), 1, false, &d), DecodeStatus::kOk);
+    ImageRowsHolder hold(&d.image);
+    std::wstring folder = MakeScratchFolder(L"encode_turned");
+    std::wstring path = JoinPath(folder, L"cw.jpg");
+    {
+        plat::File out = plat::CreateForWriting(path);
+        ASSERT_EQ(EncodeJpeg(&out, d.image, 90, kRotateCW, nullptr), EncodeStatus::kOk);
+    }
+    DecodedJpeg turned;
+    ASSERT_EQ(DecodePath(path, 0, false, &turned), DecodeStatus::kOk);
+    ImageRowsHolder holdTurned(&turned.image);
+    EXPECT_EQ(turned.image.width, 334u);
+    EXPECT_EQ(turned.image.height, 501u);
+}

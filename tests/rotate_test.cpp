@@ -1,0 +1,92 @@
+#include "pipeline/rotate.h"
+
+#include <gtest/gtest.h>
+
+#include "options/output_options.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// Turns a test picture into a new one of the rotated size.
+TestPicture Turn(TestPicture& src, int rotation) {
+    uint32_t w, h;
+    RotatedSize(rotation, src.width, src.height, &w, &h);
+    TestPicture dst((int)w, (int)h, src.channels);
+    RotateRows(rotation, src.channels == 1, dst.Rows(), src.Rows(), src.width, src.height);
+    return dst;
+}
+
+// A picture whose pixel (x, y) holds x in byte 0 and y in byte 1 (color) or
+// 10 * y + x (gray), so every landing place can be checked.
+TestPicture Labelled(int w, int h, int channels) {
+    TestPicture p(w, h, channels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* px = p.At(x, y);
+            if (channels == 1) {
+                px[0] = (uint8_t)(10 * y + x);
+            } else {
+                px[0] = (uint8_t)x;
+                px[1] = (uint8_t)y;
+                px[2] = 200;
+            }
+        }
+    return p;
+}
+
+}  // namespace
+
+TEST(RotateRows, EverySourcePixelLandsWhereTheTableSays) {
+    struct Case {
+        int rotation;
+        int dstW, dstH;
+        // where source (x, y) of a W x H picture lands
+        int (*landX)(int x, int y, int W, int H);
+        int (*landY)(int x, int y, int W, int H);
+    } cases[] = {
+        {kRotateCW, 2, 3, [](int, int y, int, int H) { return H - 1 - y; },
+         [](int x, int, int, int) { return x; }},
+        {kRotateCCW, 2, 3, [](int, int y, int, int) { return y; },
+         [](int x, int, int W, int) { return W - 1 - x; }},
+        {kRotate180, 3, 2, [](int x, int, int W, int) { return W - 1 - x; },
+         [](int, int y, int, int H) { return H - 1 - y; }},
+        {kRotateHFlip, 3, 2, [](int x, int, int W, int) { return W - 1 - x; },
+         [](int, int y, int, int) { return y; }},
+        {kRotateVFlip, 3, 2, [](int x, int, int, int) { return x; },
+         [](int, int y, int, int H) { return H - 1 - y; }},
+    };
+    for (int channels : {1, 3}) {
+        TestPicture src = Labelled(3, 2, channels);
+        TestPicture before = src;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(RotationNames[c.rotation]);
+            TestPicture dst = Turn(src, c.rotation);
+            ASSERT_EQ(dst.width, c.dstW);
+            ASSERT_EQ(dst.height, c.dstH);
+            EXPECT_EQ(dst.channels, channels);  // gray stays gray
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 3; ++x) {
+                    const uint8_t* from = src.At(x, y);
+                    const uint8_t* to = dst.At(c.landX(x, y, 3, 2), c.landY(x, y, 3, 2));
+                    for (int k = 0; k < channels; ++k) EXPECT_EQ(to[k], from[k]);
+                }
+            EXPECT_EQ(src, before);  // the source is left unchanged
+        }
+    }
+}
+
+TEST(RotateRows, ThreeByTwoTurnedClockwise) {
+    // The top row of the turned picture is source column 0 read from the
+    // bottom row up.
+    TestPicture src = Labelled(3, 2, 1);
+    TestPicture dst = Turn(src, kRotateCW);
+    EXPECT_EQ(dst.At(0, 0)[0], 10);  // source (0, 1)
+    EXPECT_EQ(dst.At(1, 0)[0], 0);   // source (0, 0): top-left goes top-right
+}
+
+TEST(RotateRows, OneRowPictures) {
+    TestPicture row(7, 1, 3);
+    row.FillRandom(5);
+    EXPECT_EQ(Turn(row, kRotate180), Turn(row, kRotateHFlip));
+    EXPECT_EQ(Turn(row, kRotateVFlip), row);
+}
