@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the three configurations (native, native
+# with AddressSanitizer and UndefinedBehaviorSanitizer, Windows with MinGW)
+# and runs every test; the Windows tests run under Wine.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+configure() {  # folder, extra cmake arguments...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+status=0
+run_tests() {  # folder, title
+  echo "== $2"
+  if ! (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600); then
+    status=1
+  fi
+}
+
+configure build/native
+cmake --build build/native -j "$jobs"
+run_tests build/native "native tests"
+
+configure build/sanitize -DVR_SANITIZE=ON
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_tests build/sanitize "native tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+
+configure build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build/windows -j "$jobs"
+# Windows programs that need a display get a virtual one.
+echo "(Windows tests run under Wine: $(wine --version 2>/dev/null))"
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "cd build/windows && ctest --output-on-failure -j $jobs --timeout 600" || status=1
+else
+  run_tests build/windows "Windows tests under Wine"
+fi
+
+exit $status
