@@ -1,0 +1,160 @@
+#include "effects/outline_shadow.h"
+
+#include "effects/outline_shadow_planes.h"
+
+namespace {
+
+// The planes and settings of one layer, so that the outline and the shadow
+// share the code that prepares them.
+struct LayerPlanes {
+    uint8_t** &source;
+    uint8_t** &smoothed;
+    bool grouping;
+    bool smoothing;
+};
+
+LayerPlanes OutlinePlanes(const OutlineShadowSettings& settings, OutlineShadowScratch* scratch) {
+    return {scratch->outlineSource, scratch->outlineSmoothed, settings.outlineGrouping != 0,
+            settings.outlineSmoothing != 0};
+}
+
+LayerPlanes ShadowPlanes(const OutlineShadowSettings& settings, OutlineShadowScratch* scratch) {
+    return {scratch->shadowSource, scratch->shadowSmoothed, settings.shadowGrouping != 0,
+            settings.shadowSmoothing != 0};
+}
+
+bool HasAnyPlane(const OutlineShadowScratch& s) {
+    return s.outlineSource || s.outlineSmoothed || s.outlineMask || s.shadowSource ||
+           s.shadowSmoothed || s.shadowMask;
+}
+
+// Checks that the picture can be worked on with this scratch and fixes the
+// scratch's size. A scratch that already holds planes of another size is not
+// used: its planes cannot hold this picture.
+bool StartStage(uint8_t** rows, int width, int height, OutlineShadowScratch* scratch) {
+    if (!rows || !scratch || width < 3 || height < 3) return false;
+    if (HasAnyPlane(*scratch) && (scratch->width != width || scratch->height != height))
+        return false;
+    scratch->width = width;
+    scratch->height = height;
+    return true;
+}
+
+// Makes `plane` for the scratch's size if it is absent; false when it cannot
+// be made (it then stays absent).
+bool EnsurePlane(uint8_t**& plane, const OutlineShadowScratch& scratch) {
+    if (!plane) plane = MakePlane(scratch.width, scratch.height);
+    return plane != nullptr;
+}
+
+// The luminance of the picture into the layer's source and, when smoothing
+// is on, its median into the smoothed plane, each grouped when grouping is
+// on.
+void PrepareSource(uint8_t** rows, bool gray, LayerPlanes layer, OutlineShadowScratch* scratch) {
+    const int width = scratch->width, height = scratch->height;
+    if (!EnsurePlane(layer.source, *scratch)) return;
+    LumaPlane(rows, width, height, gray, layer.source);
+    if (layer.grouping) GroupPlane(layer.source, width, height);
+    if (!layer.smoothing || !EnsurePlane(layer.smoothed, *scratch)) return;
+    SmoothPlane(layer.source, layer.smoothed, width, height);
+    if (layer.grouping) GroupPlane(layer.smoothed, width, height);
+}
+
+// Kinds 1..5 paint a layer; None (0) and anything unknown paint nothing.
+bool IsPainted(int32_t kind) { return kind >= kChoiceWhite && kind <= kChoiceRandomPale; }
+
+PackedColor ColorOf(int32_t kind, PackedColor custom, PackedColor random) {
+    switch (kind) {
+        case kChoiceWhite: return 0xFFFFFF;
+        case kChoiceBlack: return 0x000000;
+        case kChoiceCustom: return custom;
+        default: return random;
+    }
+}
+
+}  // namespace
+
+OutlineShadowScratch::~OutlineShadowScratch() { ReleaseOutlineShadowScratch(this); }
+
+void ReleaseOutlineShadowScratch(OutlineShadowScratch* scratch) {
+    if (!scratch) return;
+    for (uint8_t*** plane : {&scratch->outlineSource, &scratch->outlineSmoothed,
+                             &scratch->outlineMask, &scratch->shadowSource,
+                             &scratch->shadowSmoothed, &scratch->shadowMask}) {
+        FreePlane(*plane, scratch->height);
+        *plane = nullptr;
+    }
+    scratch->width = 0;
+    scratch->height = 0;
+}
+
+void OutlineShadowBeforeBlur(uint8_t** rows, int width, int height, bool gray, bool blurOn,
+                             const OutlineShadowSettings& settings, OutlineShadowScratch* scratch) {
+    if (!StartStage(rows, width, height, scratch)) return;
+    if (settings.outlineBeforeBlur || !blurOn)
+        PrepareSource(rows, gray, OutlinePlanes(settings, scratch), scratch);
+    if (settings.shadowBeforeBlur || !blurOn)
+        PrepareSource(rows, gray, ShadowPlanes(settings, scratch), scratch);
+}
+
+void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bool blurOn,
+                            const OutlineShadowSettings& settings, OutlineShadowScratch* scratch) {
+    if (!StartStage(rows, width, height, scratch)) return;
+    if (!settings.outlineBeforeBlur && blurOn)
+        PrepareSource(rows, gray, OutlinePlanes(settings, scratch), scratch);
+    if (!settings.shadowBeforeBlur && blurOn)
+        PrepareSource(rows, gray, ShadowPlanes(settings, scratch), scratch);
+
+    // A mask is painted only when it was computed in this call: a missing
+    // source or mask plane leaves its layer out.
+    bool outlineReady = false, shadowReady = false;
+    if (IsPainted(settings.outlineKind)) {
+        uint8_t** from = settings.outlineSmoothing ? scratch->outlineSmoothed : scratch->outlineSource;
+        if (from && EnsurePlane(scratch->outlineMask, *scratch)) {
+            DetectOutline(from, scratch->outlineMask, width, height, settings.outlineLevel);
+            outlineReady = true;
+        }
+    }
+    if (IsPainted(settings.shadowKind)) {
+        uint8_t** from = settings.shadowSmoothing ? scratch->shadowSmoothed : scratch->shadowSource;
+        if (from && EnsurePlane(scratch->shadowMask, *scratch)) {
+            CopyPlane(from, scratch->shadowMask, width, height);
+            ThresholdShadow(scratch->shadowMask, width, height, settings.shadowLevel);
+            shadowReady = true;
+        }
+    }
+
+    if (IsPainted(settings.backgroundKind))
+        FillPicture(rows, width, height, gray,
+                    ColorOf(settings.backgroundKind, settings.backgroundColor,
+                            settings.backgroundRandomColor));
+
+    const bool paintOutline = IsPainted(settings.outlineKind);
+    const PackedColor outlineColor =
+        ColorOf(settings.outlineKind, settings.outlineColor, settings.outlineRandomColor);
+    // A shadow in the outline's color goes with the outline.
+    const bool paintShadow = settings.shadowTakesOutlineColor
+                                 ? IsPainted(settings.shadowKind) && paintOutline
+                                 : IsPainted(settings.shadowKind);
+    const PackedColor shadowColor =
+        settings.shadowTakesOutlineColor
+            ? outlineColor
+            : ColorOf(settings.shadowKind, settings.shadowColor, settings.shadowRandomColor);
+
+    auto paintOutlineLayer = [&] {
+        if (paintOutline && outlineReady)
+            PaintThroughMask(rows, width, height, gray, scratch->outlineMask, outlineColor);
+    };
+    auto paintShadowLayer = [&] {
+        if (paintShadow && shadowReady)
+            PaintThroughMask(rows, width, height, gray, scratch->shadowMask, shadowColor);
+    };
+    // The layer painted second wins where both masks mark a pixel.
+    if (settings.outlineUnderShadow) {
+        paintOutlineLayer();
+        paintShadowLayer();
+    } else {
+        paintShadowLayer();
+        paintOutlineLayer();
+    }
+}
