@@ -1,0 +1,30 @@
+// One dropped file in, one output file out: the extension check, the decode
+// at the chosen scale, the effect chain, and the turned or mirrored encode at
+// the chosen quality into the run's output folder under the source's name.
+#pragma once
+
+#include <string>
+
+class VignetteMask;  // effects/vignette.h
+#include "options/output_options.h"
+
+// Characters in the message buffer, terminator included.
+constexpr int kMessageLength = 1000;
+
+// Returns true when the output file was written. Either way `message` (a
+// buffer of kMessageLength characters) receives the one-line result that the
+// report shows. `vignetteMask` is the calling thread's own mask cache; it may
+// be null, and then a mask is made for this file alone. Nothing is left in
+// the output folder for a file that fails.
+bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
+                  const std::wstring& outputFolder, EffectSettings settings,
+                  VignetteMask* vignetteMask);
+
+// The position of the first character after the last '\' or '/' of a path;
+// 0 when there is none.
+size_t FileNameOffset(const std::wstring& path);
+
+// True for the names that the program decodes: the extension (after the
+// last '.', or the whole name when it has none) is jpg, jpeg, jpe, jif, jfif
+// or jfi in any case.
+bool HasJpegExtension(const std::wstring& name);
