@@ -1,0 +1,50 @@
+// History.txt: the run log, newest entry first, and the only store of the
+// saved options, which the program reads back from the newest entry.
+//
+// The file is UTF-16LE with CR LF line ends; every entry starts with its own
+// byte-order mark and the older content behind a new entry is kept byte for
+// byte. Failures are silent: the writer skips its entry, the reader keeps the
+// defaults. A file larger than kHistoryMaxBytes is neither read nor
+// rewritten.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "options/output_options.h"
+#include "platform/platform.h"
+
+constexpr int64_t kHistoryMaxBytes = 64 * 1024 * 1024;
+
+// How long a writer or reader waits for another one that holds the file.
+constexpr unsigned kHistoryWaitMilliseconds = 2000;
+
+// appFolder + "History.txt".
+std::wstring HistoryPath(const std::wstring& appFolder);
+
+// Puts one entry at the top of History.txt in appFolder: the time, the
+// source folder (null: "Just options saved."), "%d/%d images", the settings
+// line and the vignette line of options, and the canceled line when asked.
+void WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& options,
+                       int successCount, int totalCount, bool canceled,
+                       const wchar_t* sourceFolder, const plat::LocalTime& time);
+
+// Applies ResetOutputOptions to options, then overwrites every field that the
+// newest entry's settings and vignette lines name in a form it recognises.
+void ReadSavedOptions(const std::wstring& appFolder, OutputOptions* options);
+
+// Creates History.txt with the welcome header (stamped with now) when it does
+// not exist; an existing file is never touched.
+void EnsureHistoryFile(const std::wstring& appFolder, const plat::LocalTime& now);
+
+// Exactly six hexadecimal digits (either case) as the 24-bit value they
+// write; anything else gives white, 0xFFFFFF.
+PackedColor ParseHexColor(const wchar_t* text);
+
+// Pieces shared with Result.txt.
+// "%04d/%02d/%02d %02d:%02d:%02d"
+std::wstring FormatTimeStamp(const plat::LocalTime& time);
+// "Scale=1/%d, Color=%s, %06X, Contrast=%s, Blur=%s, Rotation=%s, Quality=%d"
+std::wstring FormatSettingsLine(const OutputOptions& options);
+// "%s, %s, %s": color, shape and thickness, or "None, -, -" when off.
+std::wstring FormatVignetteFields(const OutputOptions& options);

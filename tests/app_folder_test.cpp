@@ -1,0 +1,72 @@
+// The application folder rules, its size protocol and the path helpers.
+#include "batch/app_folder.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+TEST(AppFolder, FolderOfTheFirstQuotedPath) {
+    const struct {
+        const wchar_t* commandLine;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"\"C:\\Tools\\Resize\\vr.exe\" \"D:\\Photos\\a.jpg\"", L"C:\\Tools\\Resize\\"},
+        {L"\"/opt/vr/vr.exe\"", L"/opt/vr/"},
+        {L"\"C:\\Tools/mixed\\vr.exe", L"C:\\Tools/mixed\\"},  // no closing quote
+        {L"vr.exe \"D:\\Photos\\a.jpg\"", L"D:\\Photos\\"},     // the first quote wins
+        {L"\"vr.exe\" \"D:\\Photos\\a.jpg\"", L""},             // no separator inside
+        {L"C:\\Tools\\vr.exe a.jpg", L""},                      // no quote at all
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AppFolderFromCommandLine(c.commandLine), c.folder) << c.commandLine;
+}
+
+TEST(AppFolder, ArgumentsFollowTheProgramPath) {
+    const struct {
+        const wchar_t* commandLine;
+        const wchar_t* arguments;
+    } cases[] = {
+        {L"\"C:\\A B\\vr.exe\"  \"x.jpg\" \"y.jpg\"", L"\"x.jpg\" \"y.jpg\""},
+        {L"vr.exe\t\"x.jpg\"", L"\"x.jpg\""},
+        {L"\"C:\\A B\\vr.exe\"", L""},
+        {L"vr.exe   ", L""},
+        {L"\"unclosed", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineArguments(c.commandLine), c.arguments) << c.commandLine;
+}
+
+TEST(AppFolder, SizeProtocol) {
+    UseAppFolder(L"/srv/resize");
+    const size_t needed = GetAppFolder(nullptr, 0);
+    EXPECT_EQ(needed, 12u);
+
+    wchar_t small[4] = {L'x', L'x', L'x', L'x'};
+    EXPECT_EQ(GetAppFolder(small, 4), needed);
+    EXPECT_EQ(small[0], L'\0');
+
+    std::wstring buffer(needed, L'x');
+    EXPECT_EQ(GetAppFolder(buffer.data(), needed), needed - 1);
+    EXPECT_EQ(std::wstring(buffer.c_str()), L"/srv/resize");
+    EXPECT_EQ(AppFolder(), L"/srv/resize");
+}
+
+TEST(AppFolder, FileNameOffsetAndJoin) {
+    EXPECT_EQ(FileNameOffset(L"C:\\Photos\\a.jpg"), 10u);
+    EXPECT_EQ(FileNameOffset(L"/home/me/a.jpg"), 9u);
+    EXPECT_EQ(FileNameOffset(L"C:\\mixed/dir\\b.jpg"), 13u);
+    EXPECT_EQ(FileNameOffset(L"a.jpg"), 0u);
+    EXPECT_EQ(FileNameOffset(L"folder\\"), 7u);
+
+    const std::wstring sep(1, plat::kPathSeparator);
+    EXPECT_EQ(JoinFolder(L"app", L"History.txt"), L"app" + sep + L"History.txt");
+    EXPECT_EQ(JoinFolder(L"C:\\app\\", L"History.txt"), L"C:\\app\\History.txt");
+    EXPECT_EQ(JoinFolder(L"/app/", L"History.txt"), L"/app/History.txt");
+    EXPECT_EQ(JoinFolder(L"", L"History.txt"), L"History.txt");
+}
+
+}  // namespace
