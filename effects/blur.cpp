@@ -1,0 +1,344 @@
+// Blur. Every kernel is separable, and so is the border rule: the part of a
+// window that lies inside the picture is a rectangle, so both the weighted
+// sum and the weight sum split into a row factor and a column factor. Each
+// output byte is therefore computed as
+//
+//   out = floor( sum over rows of wy * (sum over columns of wx * src)
+//                / (sum of in-picture wx * sum of in-picture wy) )
+//
+// with every sum an exact integer: a row pass writes the inner sums of each
+// source row into a small ring of 16-bit rows, and a column pass combines
+// the ring rows into the total and divides once. Nothing is rounded between
+// the passes, so the result is the floor of the same total as the direct
+// two-dimensional formula. Where the whole window is inside the picture the
+// division is a shift; only the band of a few rows and columns along the
+// borders divides.
+//
+// A color picture is filtered as its interleaved rows: neighbours of the
+// same channel are 3 bytes apart, so one pass handles all three channels.
+// Each output row is written back into the picture as soon as the rows
+// below it have gone into the ring, so the picture itself is never copied.
+#include "effects/blur.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "options/output_options.h"
+
+namespace {
+
+// Sum of the kernel weights at offsets -before..after from `pos` that fall
+// inside 0..size-1.
+template <class K>
+inline uint32_t WindowWeight(int pos, int size) {
+    uint32_t sum = 0;
+    for (int k = -K::kBefore; k <= K::kAfter; ++k) {
+        if (pos + k >= 0 && pos + k < size) sum += K::kWeights[k + K::kBefore];
+    }
+    return sum;
+}
+
+// Inner sum of one byte of a border column: only in-picture positions.
+template <class K>
+inline uint32_t BorderColumnSum(const uint8_t* src, int width, int channels, int x) {
+    uint32_t sum = 0;
+    for (int k = -K::kBefore; k <= K::kAfter; ++k) {
+        if (x + k >= 0 && x + k < width) {
+            sum += K::kWeights[k + K::kBefore] * (uint32_t)src[(ptrdiff_t)k * channels];
+        }
+    }
+    return sum;
+}
+
+struct Binomial3 {
+    static constexpr int kBefore = 1, kAfter = 1, kShift = 4;
+    static constexpr uint32_t kWeights[3] = {1, 2, 1};
+
+    static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
+                            ptrdiff_t c, uint16_t*, uint16_t*) {
+        for (ptrdiff_t i = begin; i < end; ++i) {
+            d[i] = (uint16_t)(s[i - c] + s[i + c] + 2 * s[i]);
+        }
+    }
+
+    // At most 16 * 255: exact in 16 bits.
+    template <bool kMix>
+    static void ColumnInterior(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
+                               ptrdiff_t end) {
+        const uint16_t *t0 = t[0], *t1 = t[1], *t2 = t[2];
+        for (ptrdiff_t i = begin; i < end; ++i) {
+            const uint16_t sum = (uint16_t)(t0[i] + t2[i] + 2 * t1[i]);
+            const uint8_t v = (uint8_t)(sum >> kShift);
+            dst[i] = kMix ? (uint8_t)((v + dst[i]) >> 1) : v;
+        }
+    }
+};
+
+struct Binomial5 {
+    static constexpr int kBefore = 2, kAfter = 2, kShift = 8;
+    static constexpr uint32_t kWeights[5] = {1, 4, 6, 4, 1};
+
+    static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
+                            ptrdiff_t c, uint16_t*, uint16_t*) {
+        for (ptrdiff_t i = begin; i < end; ++i) {
+            d[i] = (uint16_t)((s[i - 2 * c] + s[i + 2 * c]) + 4 * (s[i - c] + s[i + c]) +
+                              6 * s[i]);
+        }
+    }
+
+    // At most 256 * 255: exact in 16 bits.
+    template <bool kMix>
+    static void ColumnInterior(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
+                               ptrdiff_t end) {
+        const uint16_t *t0 = t[0], *t1 = t[1], *t2 = t[2], *t3 = t[3], *t4 = t[4];
+        for (ptrdiff_t i = begin; i < end; ++i) {
+            const uint16_t sum =
+                (uint16_t)((t0[i] + t4[i]) + 4 * (t1[i] + t3[i]) + 6 * t2[i]);
+            const uint8_t v = (uint8_t)(sum >> kShift);
+            dst[i] = kMix ? (uint8_t)((v + dst[i]) >> 1) : v;
+        }
+    }
+};
+
+struct Binomial7 {
+    static constexpr int kBefore = 3, kAfter = 3, kShift = 12;
+    static constexpr uint32_t kWeights[7] = {1, 6, 15, 20, 15, 6, 1};
+
+    // At most 64 * 255: exact in 16 bits.
+    static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
+                            ptrdiff_t c, uint16_t*, uint16_t*) {
+        for (ptrdiff_t i = begin; i < end; ++i) {
+            d[i] = (uint16_t)((s[i - 3 * c] + s[i + 3 * c]) + 6 * (s[i - 2 * c] + s[i + 2 * c]) +
+                              15 * (s[i - c] + s[i + c]) + 20 * s[i]);
+        }
+    }
+
+    // The total reaches 4096 * 255, so it is summed in 32 bits.
+    template <bool kMix>
+    static void ColumnInterior(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
+                               ptrdiff_t end) {
+        const uint16_t *t0 = t[0], *t1 = t[1], *t2 = t[2], *t3 = t[3], *t4 = t[4], *t5 = t[5],
+                       *t6 = t[6];
+        for (ptrdiff_t i = begin; i < end; ++i) {
+            const uint32_t sum = ((uint32_t)t0[i] + t6[i]) + 6 * ((uint32_t)t1[i] + t5[i]) +
+                                 15 * ((uint32_t)t2[i] + t4[i]) + 20 * (uint32_t)t3[i];
+            const uint8_t v = (uint8_t)(sum >> kShift);
+            dst[i] = kMix ? (uint8_t)((v + dst[i]) >> 1) : v;
+        }
+    }
+};
+
+struct Box16 {
+    static constexpr int kBefore = 7, kAfter = 8, kShift = 8;
+    static constexpr uint32_t kWeights[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+    // Sums of 2, 4, 8 and then 16 neighbours, each level one add per byte:
+    // a[j] = s[j] + s[j+c], b[j] = a[j] + a[j+2c], a[j] = b[j] + b[j+4c],
+    // d[j+7c] = a[j] + a[j+8c]. The largest sum, 16 * 255, fits 16 bits.
+    static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
+                            ptrdiff_t c, uint16_t* a, uint16_t* b) {
+        const ptrdiff_t count = end - begin;  // interior bytes
+        const ptrdiff_t first = begin - 7 * c;
+        s += first;
+        d += begin;
+        for (ptrdiff_t j = 0; j < count + 14 * c; ++j) a[j] = (uint16_t)(s[j] + s[j + c]);
+        for (ptrdiff_t j = 0; j < count + 12 * c; ++j) b[j] = (uint16_t)(a[j] + a[j + 2 * c]);
+        for (ptrdiff_t j = 0; j < count + 8 * c; ++j) a[j] = (uint16_t)(b[j] + b[j + 4 * c]);
+        for (ptrdiff_t j = 0; j < count; ++j) d[j] = (uint16_t)(a[j] + a[j + 8 * c]);
+    }
+};
+
+// Writes the inner (row) sums of one source row.
+template <class K>
+void RowPass(const uint8_t* src, uint16_t* dst, int width, int channels, uint16_t* scratchA,
+             uint16_t* scratchB) {
+    const ptrdiff_t c = channels;
+    K::RowInterior(src, dst, K::kBefore * c, (ptrdiff_t)(width - K::kAfter) * c, c, scratchA,
+                   scratchB);
+    for (int x = 0; x < K::kBefore; ++x) {
+        for (int ch = 0; ch < channels; ++ch) {
+            const ptrdiff_t i = x * c + ch;
+            dst[i] = (uint16_t)BorderColumnSum<K>(src + i, width, channels, x);
+        }
+    }
+    for (int x = width - K::kAfter; x < width; ++x) {
+        for (int ch = 0; ch < channels; ++ch) {
+            const ptrdiff_t i = x * c + ch;
+            dst[i] = (uint16_t)BorderColumnSum<K>(src + i, width, channels, x);
+        }
+    }
+}
+
+template <bool kMix>
+inline void Store(uint8_t* dst, uint32_t value) {
+    *dst = kMix ? (uint8_t)((value + *dst) >> 1) : (uint8_t)value;
+}
+
+// The border columns of a row whose column totals are `total(i)`: their
+// divisor is the in-picture row weight times `rowWeight`.
+template <class K, bool kMix, class Total>
+void BorderColumnsOut(uint8_t* dst, int width, int channels, uint32_t rowWeight, Total total) {
+    for (int x = 0; x < width; ++x) {
+        if (x == K::kBefore) x = width - K::kAfter;  // skip the interior
+        const uint32_t divisor = WindowWeight<K>(x, width) * rowWeight;
+        for (int ch = 0; ch < channels; ++ch) {
+            const ptrdiff_t i = (ptrdiff_t)x * channels + ch;
+            Store<kMix>(dst + i, total(i) / divisor);
+        }
+    }
+}
+
+// A whole row (all columns) divided byte by byte: the top and bottom band.
+template <class K, bool kMix, class Total>
+void DividedRowOut(uint8_t* dst, int width, int channels, uint32_t rowWeight, Total total) {
+    for (int x = 0; x < width; ++x) {
+        const uint32_t divisor = WindowWeight<K>(x, width) * rowWeight;
+        for (int ch = 0; ch < channels; ++ch) {
+            const ptrdiff_t i = (ptrdiff_t)x * channels + ch;
+            Store<kMix>(dst + i, total(i) / divisor);
+        }
+    }
+}
+
+// The binomial kernels: a ring of kBefore + 1 + kAfter row-sum rows.
+template <class K, bool kMix>
+void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t* ring) {
+    constexpr int kTaps = K::kBefore + 1 + K::kAfter;
+    const size_t n = (size_t)width * channels;
+    auto sums = [&](int r) { return ring + (size_t)(r % kTaps) * n; };
+    uint32_t fullWeight = 0;
+    for (uint32_t w : K::kWeights) fullWeight += w;
+
+    for (int r = 0; r < K::kAfter; ++r) RowPass<K>(rows[r], sums(r), width, channels, nullptr, nullptr);
+    for (int y = 0; y < height; ++y) {
+        if (y + K::kAfter < height) {
+            RowPass<K>(rows[y + K::kAfter], sums(y + K::kAfter), width, channels, nullptr, nullptr);
+        }
+        uint8_t* dst = rows[y];
+        if (y >= K::kBefore && y + K::kAfter < height) {
+            const uint16_t* t[kTaps];
+            for (int k = 0; k < kTaps; ++k) t[k] = sums(y - K::kBefore + k);
+            const ptrdiff_t c = channels;
+            K::template ColumnInterior<kMix>(t, dst, K::kBefore * c,
+                                             (ptrdiff_t)(width - K::kAfter) * c);
+            BorderColumnsOut<K, kMix>(dst, width, channels, fullWeight, [&](ptrdiff_t i) {
+                uint32_t sum = 0;
+                for (int k = 0; k < kTaps; ++k) sum += K::kWeights[k] * t[k][i];
+                return sum;
+            });
+        } else {
+            const int first = y - K::kBefore < 0 ? 0 : y - K::kBefore;
+            const int last = y + K::kAfter >= height ? height - 1 : y + K::kAfter;
+            DividedRowOut<K, kMix>(dst, width, channels, WindowWeight<K>(y, height),
+                                   [&](ptrdiff_t i) {
+                                       uint32_t sum = 0;
+                                       for (int r = first; r <= last; ++r) {
+                                           sum += K::kWeights[r - y + K::kBefore] * sums(r)[i];
+                                       }
+                                       return sum;
+                                   });
+        }
+    }
+}
+
+// The box: a ring of 17 row-sum rows and a running column sum that gains the
+// row entering the window and loses the row leaving it. The column sum of a
+// full window is at most 256 * 255, so 16-bit arithmetic is exact.
+template <bool kMix>
+void BlurBox(uint8_t** rows, int width, int height, int channels, uint16_t* ring,
+             uint16_t* column, uint16_t* scratchA, uint16_t* scratchB) {
+    using K = Box16;
+    constexpr int kSlots = K::kBefore + 1 + K::kAfter + 1;
+    const size_t n = (size_t)width * channels;
+    auto sums = [&](int r) { return ring + (size_t)(r % kSlots) * n; };
+
+    for (size_t i = 0; i < n; ++i) column[i] = 0;
+    for (int r = 0; r < K::kAfter; ++r) {
+        uint16_t* s = sums(r);
+        RowPass<K>(rows[r], s, width, channels, scratchA, scratchB);
+        for (size_t i = 0; i < n; ++i) column[i] = (uint16_t)(column[i] + s[i]);
+    }
+    for (int y = 0; y < height; ++y) {
+        const int entering = y + K::kAfter, leaving = y - K::kAfter;
+        if (entering < height) {
+            uint16_t* s = sums(entering);
+            RowPass<K>(rows[entering], s, width, channels, scratchA, scratchB);
+            if (leaving >= 0) {
+                const uint16_t* o = sums(leaving);
+                for (size_t i = 0; i < n; ++i) column[i] = (uint16_t)(column[i] + s[i] - o[i]);
+            } else {
+                for (size_t i = 0; i < n; ++i) column[i] = (uint16_t)(column[i] + s[i]);
+            }
+        } else if (leaving >= 0) {
+            const uint16_t* o = sums(leaving);
+            for (size_t i = 0; i < n; ++i) column[i] = (uint16_t)(column[i] - o[i]);
+        }
+        uint8_t* dst = rows[y];
+        auto total = [&](ptrdiff_t i) { return (uint32_t)column[i]; };
+        if (y >= K::kBefore && y + K::kAfter < height) {
+            const ptrdiff_t begin = (ptrdiff_t)K::kBefore * channels;
+            const ptrdiff_t end = (ptrdiff_t)(width - K::kAfter) * channels;
+            for (ptrdiff_t i = begin; i < end; ++i) {
+                const uint8_t v = (uint8_t)(column[i] >> K::kShift);
+                dst[i] = kMix ? (uint8_t)((v + dst[i]) >> 1) : v;
+            }
+            BorderColumnsOut<K, kMix>(dst, width, channels, 16, total);
+        } else {
+            DividedRowOut<K, kMix>(dst, width, channels, WindowWeight<K>(y, height), total);
+        }
+    }
+}
+
+// count * size in bytes, or false when that overflows.
+bool CheckedBytes(size_t count, size_t size, size_t* bytes) {
+    if (size != 0 && count > SIZE_MAX / size) return false;
+    *bytes = count * size;
+    return true;
+}
+
+template <class K, bool kMix>
+void RunBinomial(uint8_t** rows, int width, int height, int channels) {
+    constexpr int kTaps = K::kBefore + 1 + K::kAfter;
+    if (width < kTaps || height < kTaps) return;
+    size_t bytes;
+    if (!CheckedBytes((size_t)width * channels, kTaps * sizeof(uint16_t), &bytes)) return;
+    uint16_t* ring = (uint16_t*)malloc(bytes);
+    if (ring == nullptr) return;
+    BlurBinomial<K, kMix>(rows, width, height, channels, ring);
+    free(ring);
+}
+
+template <bool kMix>
+void RunBox(uint8_t** rows, int width, int height, int channels) {
+    constexpr int kWindow = Box16::kBefore + 1 + Box16::kAfter;
+    constexpr int kRows = kWindow + 1 + 3;  // the ring, the column sum, two scratch rows
+    if (width < kWindow || height < kWindow) return;
+    const size_t n = (size_t)width * channels;
+    size_t bytes;
+    if (!CheckedBytes(n, kRows * sizeof(uint16_t), &bytes)) return;
+    uint16_t* block = (uint16_t*)malloc(bytes);
+    if (block == nullptr) return;
+    uint16_t* ring = block;
+    uint16_t* column = ring + (kWindow + 1) * n;
+    uint16_t* scratchA = column + n;
+    uint16_t* scratchB = scratchA + n;
+    BlurBox<kMix>(rows, width, height, channels, ring, column, scratchA, scratchB);
+    free(block);
+}
+
+}  // namespace
+
+void ApplyBlur(uint8_t** rows, int width, int height, bool gray, int blur) {
+    if (rows == nullptr || width <= 0 || height <= 0) return;
+    if ((size_t)width > SIZE_MAX / 3) return;
+    const int channels = gray ? 1 : 3;
+    switch (blur) {
+        case kBlurSoftFocus: RunBinomial<Binomial7, true>(rows, width, height, channels); break;
+        case kBlurSuperSoftFocus: RunBox<true>(rows, width, height, channels); break;
+        case kBlurLight: RunBinomial<Binomial3, false>(rows, width, height, channels); break;
+        case kBlurMedium: RunBinomial<Binomial5, false>(rows, width, height, channels); break;
+        case kBlurStrong: RunBinomial<Binomial7, false>(rows, width, height, channels); break;
+        default: break;
+    }
+}

@@ -1,0 +1,69 @@
+// Vignette: blends the border of a picture toward one color through a mask
+// of keep weights (255 keeps the pixel, 0 replaces it by the color, 1..254
+// blend). Three shapes: a frame with rounded inner corners, an ellipse lying
+// mostly outside the picture and an ellipse inscribed in it; each in three
+// thicknesses. The mask depends on the size, shape and thickness only, so
+// its owner keeps it between pictures and it is rebuilt only when one of
+// those changes.
+#pragma once
+
+#include <cstdint>
+
+#include "options/output_options.h"
+
+// The mask of one size, shape and thickness, with the per-row scratch the
+// blending needs. Owned by its caller (the preview and each batch worker
+// have their own); not shared between threads. Empty until built.
+class VignetteMask {
+public:
+    VignetteMask() = default;
+    ~VignetteMask();
+    VignetteMask(const VignetteMask&) = delete;
+    VignetteMask& operator=(const VignetteMask&) = delete;
+
+    bool Empty() const { return plane_ == nullptr; }
+    bool Matches(int width, int height, int shape, int thickness) const;
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Shape() const { return shape_; }
+    int Thickness() const { return thickness_; }
+    const uint8_t* Row(int y) const { return plane_ + (size_t)y * (size_t)width_; }
+
+    // Frees everything; the mask is empty with width and height 0.
+    void Release();
+
+private:
+    friend bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape,
+                                  int thickness);
+    friend void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height,
+                              bool gray, PackedColor color, int shape, int thickness);
+
+    uint8_t* Row(int y) { return plane_ + (size_t)y * (size_t)width_; }
+
+    uint8_t* plane_ = nullptr;    // width x height keep weights, row after row
+    int32_t* keepBegin_ = nullptr;  // per row: [keepBegin, keepEnd) all 255
+    int32_t* keepEnd_ = nullptr;
+    uint8_t* scratch_ = nullptr;  // 6 x width bytes: a row's weights and colors per byte
+    int width_ = 0;
+    int height_ = 0;
+    int shape_ = 0;
+    int thickness_ = 0;
+};
+
+// Makes `mask` the mask of this size, shape (VignetteShape) and thickness
+// (VignetteThickness; values other than Medium and Thick mean Thin): frees
+// the old one, allocates a zeroed plane and fills it. Returns false, with
+// the mask empty, when memory is short or the size or shape is not one a
+// mask can be made for.
+bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int thickness);
+
+// Blends `height` rows of `width` pixels (3 bytes each, or 1 when gray)
+// toward `color`. Builds the mask first unless it already matches. Without
+// a mask (memory short, or a shape outside the three) the picture is left
+// unchanged. A gray picture is blended toward the color's gray level.
+void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
+                   PackedColor color, int shape, int thickness);
+
+// The gray level a gray picture is blended toward:
+// 0.298912 R + 0.586611 G + 0.114478 B, truncated and limited to 255.
+uint8_t VignetteGray(PackedColor color);
