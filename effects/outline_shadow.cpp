@@ -60,6 +60,22 @@ void PrepareSource(uint8_t** rows, bool gray, LayerPlanes layer, OutlineShadowSc
     if (layer.grouping) GroupPlane(layer.smoothed, width, height);
 }
 
+// The outline's plane from which the shadow mask can be taken, or null. When
+// both layers are prepared in the same stage with the same grouping and
+// smoothing, the shadow's planes would hold the same bytes as the outline's,
+// so they are neither made nor filled and the mask is taken from the
+// outline's plane; if that plane is missing, the shadow is prepared as usual.
+uint8_t** SharedShadowPlane(const OutlineShadowSettings& settings, bool blurOn,
+                            const OutlineShadowScratch& scratch) {
+    const bool outlineFirst = settings.outlineBeforeBlur || !blurOn;
+    const bool shadowFirst = settings.shadowBeforeBlur || !blurOn;
+    if (outlineFirst != shadowFirst ||
+        (settings.outlineGrouping != 0) != (settings.shadowGrouping != 0) ||
+        (settings.outlineSmoothing != 0) != (settings.shadowSmoothing != 0))
+        return nullptr;
+    return settings.shadowSmoothing ? scratch.outlineSmoothed : scratch.outlineSource;
+}
+
 // Kinds 1..5 paint a layer; None (0) and anything unknown paint nothing.
 bool IsPainted(int32_t kind) { return kind >= kChoiceWhite && kind <= kChoiceRandomPale; }
 
@@ -93,7 +109,7 @@ void OutlineShadowBeforeBlur(uint8_t** rows, int width, int height, bool gray, b
     if (!StartStage(rows, width, height, scratch)) return;
     if (settings.outlineBeforeBlur || !blurOn)
         PrepareSource(rows, gray, OutlinePlanes(settings, scratch), scratch);
-    if (settings.shadowBeforeBlur || !blurOn)
+    if ((settings.shadowBeforeBlur || !blurOn) && !SharedShadowPlane(settings, blurOn, *scratch))
         PrepareSource(rows, gray, ShadowPlanes(settings, scratch), scratch);
 }
 
@@ -102,7 +118,7 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
     if (!StartStage(rows, width, height, scratch)) return;
     if (!settings.outlineBeforeBlur && blurOn)
         PrepareSource(rows, gray, OutlinePlanes(settings, scratch), scratch);
-    if (!settings.shadowBeforeBlur && blurOn)
+    if (!settings.shadowBeforeBlur && blurOn && !SharedShadowPlane(settings, blurOn, *scratch))
         PrepareSource(rows, gray, ShadowPlanes(settings, scratch), scratch);
 
     // A mask is painted only when it was computed in this call: a missing
@@ -116,7 +132,8 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
         }
     }
     if (IsPainted(settings.shadowKind)) {
-        uint8_t** from = settings.shadowSmoothing ? scratch->shadowSmoothed : scratch->shadowSource;
+        uint8_t** from = SharedShadowPlane(settings, blurOn, *scratch);
+        if (!from) from = settings.shadowSmoothing ? scratch->shadowSmoothed : scratch->shadowSource;
         if (from && EnsurePlane(scratch->shadowMask, *scratch)) {
             CopyPlane(from, scratch->shadowMask, width, height);
             ThresholdShadow(scratch->shadowMask, width, height, settings.shadowLevel);

@@ -26,6 +26,9 @@ struct OutlineShadowScratch {
     uint8_t** outlineSource = nullptr;    // luminance for the outline, perhaps grouped
     uint8_t** outlineSmoothed = nullptr;  // median of outlineSource, perhaps grouped
     uint8_t** outlineMask = nullptr;      // 0 where the outline is painted
+    // The shadow's planes stay unused (absent in a fresh scratch) while the
+    // shadow is prepared exactly as the outline, in the same stage with the
+    // same grouping and smoothing: its mask then comes from the outline's.
     uint8_t** shadowSource = nullptr;
     uint8_t** shadowSmoothed = nullptr;
     uint8_t** shadowMask = nullptr;  // 0 where the shadow is painted

@@ -49,33 +49,79 @@ void MedianRowInterior(const uint8_t* __restrict above, const uint8_t* __restric
     }
 }
 
-// One row of the outline mask from `rowCount` source rows (the row itself
-// and those of its neighbours that lie inside the plane). The window sum is
-// a running sum of column sums along the row.
-template <int rowCount>
-void OutlineRow(const uint8_t* const* window, const uint8_t* own, uint8_t* out, int width,
-                int level) {
-    auto column = [window](int x) {
-        int sum = 0;
-        for (int i = 0; i < rowCount; ++i) sum += window[i][x];
-        return sum;
-    };
-    auto mark = [level](int value, int sum, int count) -> uint8_t {
-        return value < sum / count - level ? 0 : 255;
-    };
-    if (width == 1) {
-        out[0] = mark(own[0], column(0), rowCount);
-        return;
+// Columns of the outline mask handled together: their column sums live in a
+// small array on the stack.
+constexpr int kOutlineStrip = 1024;
+
+// Outline test for `n` pixels whose window has the same count of values;
+// `columns` holds the column sums from the pixel left of the first one.
+template <int count>
+void OutlineSpan(const uint16_t* __restrict columns, const uint8_t* __restrict own,
+                 uint8_t* __restrict out, int n, int level) {
+    for (int i = 0; i < n; ++i) {
+        const int sum = columns[i] + columns[i + 1] + columns[i + 2];
+        out[i] = own[i] < sum / count - level ? 0 : 255;
     }
-    out[0] = mark(own[0], column(0) + column(1), 2 * rowCount);
-    if (width > 2) {
-        int sum = column(0) + column(1) + column(2);
-        for (int x = 1; x < width - 1; ++x) {
-            out[x] = mark(own[x], sum, 3 * rowCount);
-            if (x + 2 < width) sum += column(x + 2) - column(x - 1);
+}
+
+// One pixel on the left or right edge, whose window has one column fewer.
+uint8_t OutlineEdgePixel(int own, int sum, int count, int level) {
+    return own < sum / count - level ? 0 : 255;
+}
+
+// The column sums move down one row: the row that leaves the window is taken
+// off, the one that enters is added.
+void SlideColumns(uint16_t* __restrict columns, const uint8_t* __restrict leaving,
+                  const uint8_t* __restrict entering, int n) {
+    if (leaving && entering) {
+        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(columns[i] + entering[i] - leaving[i]);
+    } else if (entering) {
+        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(columns[i] + entering[i]);
+    } else if (leaving) {
+        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(columns[i] - leaving[i]);
+    }
+}
+
+// The outline mask of columns x0 .. x1-1. The window sums are running sums:
+// every column sum of three rows is updated as the window moves down, and
+// each pixel adds the sums of its three columns.
+void OutlineStrip(const uint8_t* const* source, uint8_t** mask, int width, int height, int level,
+                  int x0, int x1) {
+    const int first = x0 > 0 ? x0 - 1 : 0;        // leftmost column read
+    const int last = x1 < width ? x1 + 1 : width;  // one past the rightmost
+    const int n = last - first;
+    uint16_t columns[kOutlineStrip + 2];
+    for (int i = 0; i < n; ++i)
+        columns[i] = (uint16_t)(source[0][first + i] + (height > 1 ? source[1][first + i] : 0));
+
+    // Interior pixels of this strip, and where their sums start.
+    const int from = x0 > 0 ? x0 : 1;
+    const int to = x1 < width ? x1 : width - 1;
+    for (int y = 0; y < height; ++y) {
+        const int rows = 1 + (y > 0) + (y + 1 < height);
+        const uint8_t* own = source[y];
+        uint8_t* out = mask[y];
+        if (to > from) {
+            const uint16_t* sums = columns + (from - 1 - first);
+            if (rows == 3)
+                OutlineSpan<9>(sums, own + from, out + from, to - from, level);
+            else if (rows == 2)
+                OutlineSpan<6>(sums, own + from, out + from, to - from, level);
+            else
+                OutlineSpan<3>(sums, own + from, out + from, to - from, level);
         }
+        if (x0 == 0) {
+            const int sum = columns[0] + (width > 1 ? columns[1] : 0);
+            out[0] = OutlineEdgePixel(own[0], sum, rows * (width > 1 ? 2 : 1), level);
+        }
+        if (x1 == width && width > 1) {
+            const int sum = columns[n - 2] + columns[n - 1];
+            out[width - 1] = OutlineEdgePixel(own[width - 1], sum, rows * 2, level);
+        }
+        const uint8_t* leaving = y > 0 ? source[y - 1] + first : nullptr;
+        const uint8_t* entering = y + 2 < height ? source[y + 2] + first : nullptr;
+        SlideColumns(columns, leaving, entering, n);
     }
-    out[width - 1] = mark(own[width - 1], column(width - 2) + column(width - 1), 2 * rowCount);
 }
 
 }  // namespace
@@ -102,6 +148,16 @@ void FreePlane(uint8_t** plane, int height) {
 
 void LumaPlane(uint8_t* const* rows, int width, int height, bool gray, uint8_t** plane) {
     if (!rows || !plane || !HasArea(width, height)) return;
+    // The products of PlaneLuminance come from tables, summed in the same
+    // order, so every byte is the same as PlaneLuminance gives: the
+    // interleaved channels keep this loop scalar, and three loads cost less
+    // than three conversions and multiplications.
+    double weighted[3][256];
+    for (int c = 0; c < 256; ++c) {
+        weighted[0][c] = c * kPlaneRedWeight;
+        weighted[1][c] = c * kPlaneGreenWeight;
+        weighted[2][c] = c * kPlaneBlueWeight;
+    }
     for (int y = 0; y < height; ++y) {
         const uint8_t* __restrict in = rows[y];
         uint8_t* __restrict out = plane[y];
@@ -110,7 +166,8 @@ void LumaPlane(uint8_t* const* rows, int width, int height, bool gray, uint8_t**
             continue;
         }
         for (int x = 0; x < width; ++x)
-            out[x] = PlaneLuminance(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+            out[x] = (uint8_t)(int)(weighted[0][in[3 * x]] + weighted[1][in[3 * x + 1]] +
+                                    weighted[2][in[3 * x + 2]]);
     }
 }
 
@@ -141,19 +198,8 @@ void DetectOutline(const uint8_t* const* source, uint8_t** mask, int width, int 
     // Means lie in 0..255, so levels beyond +-256 decide nothing more; the
     // limit keeps `mean - level` far from overflow.
     level = std::clamp(level, -256, 256);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* window[3];
-        int count = 0;
-        if (y > 0) window[count++] = source[y - 1];
-        window[count++] = source[y];
-        if (y + 1 < height) window[count++] = source[y + 1];
-        if (count == 3)
-            OutlineRow<3>(window, source[y], mask[y], width, level);
-        else if (count == 2)
-            OutlineRow<2>(window, source[y], mask[y], width, level);
-        else
-            OutlineRow<1>(window, source[y], mask[y], width, level);
-    }
+    for (int x0 = 0; x0 < width; x0 += kOutlineStrip)
+        OutlineStrip(source, mask, width, height, level, x0, std::min(x0 + kOutlineStrip, width));
 }
 
 void ThresholdShadow(uint8_t** plane, int width, int height, int level) {

@@ -18,11 +18,12 @@
 // channels weighted by the single-precision values of 0.299, 0.587 and
 // 0.114, computed in double precision. The weights add up to slightly more
 // than 1, so white gives 255.
+constexpr double kPlaneRedWeight = (double)0.299f;
+constexpr double kPlaneGreenWeight = (double)0.587f;
+constexpr double kPlaneBlueWeight = (double)0.114f;
 inline uint8_t PlaneLuminance(uint8_t red, uint8_t green, uint8_t blue) {
-    constexpr double kRed = (double)0.299f;
-    constexpr double kGreen = (double)0.587f;
-    constexpr double kBlue = (double)0.114f;
-    return (uint8_t)(int)(red * kRed + green * kGreen + blue * kBlue);
+    return (uint8_t)(int)(red * kPlaneRedWeight + green * kPlaneGreenWeight +
+                          blue * kPlaneBlueWeight);
 }
 
 // Makes a plane with rows of undefined contents; null when any part of it

@@ -45,7 +45,7 @@ struct Size {
     int width, height;
 };
 const Size kSizes[] = {{1, 1}, {2, 50}, {50, 2}, {3, 3}, {1, 7}, {7, 1},
-                       {2, 2}, {17, 13}, {64, 33}, {101, 3}};
+                       {2, 2}, {17, 13}, {64, 33}, {101, 3}, {2100, 5}, {1025, 4}};
 
 TEST(LuminanceTest, SingleWeightsTruncated) {
     struct Case {
@@ -57,18 +57,30 @@ TEST(LuminanceTest, SingleWeightsTruncated) {
         EXPECT_EQ(PlaneLuminance(c.r, c.g, c.b), c.luma) << int(c.r) << "," << int(c.g) << "," << int(c.b);
 }
 
-TEST(LumaPlaneTest, ColorPixelsTakeLuminanceAndGrayBytesAreCopied) {
-    TestPicture color(9, 4, 3), plane(9, 4, 1);
-    color.FillRandom(3);
-    LumaPlane(color.Rows(), 9, 4, false, plane.Rows());
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 9; ++x) {
-            const uint8_t* p = color.At(x, y);
-            ASSERT_EQ(*plane.At(x, y), PlaneLuminance(p[0], p[1], p[2]));
-        }
-    TestPicture gray = RandomPlane(9, 4, 4);
-    LumaPlane(gray.Rows(), 9, 4, true, plane.Rows());
-    EXPECT_EQ(plane.pixels, gray.pixels);
+// The luminance as a formula: single-precision weights, summed in double
+// precision and truncated.
+int SlowLuminance(int red, int green, int blue) {
+    return (int)(red * (double)0.299f + green * (double)0.587f + blue * (double)0.114f);
+}
+
+// Every color once: a 256 x 256 picture of all greens and blues for each
+// red; gray bytes are copied.
+TEST(LumaPlaneTest, EveryColorTakesItsLuminanceAndGrayBytesAreCopied) {
+    TestPicture color(256, 256, 3), plane(256, 256, 1);
+    for (int red = 0; red < 256; ++red) {
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                uint8_t* p = color.At(x, y);
+                p[0] = (uint8_t)red, p[1] = (uint8_t)x, p[2] = (uint8_t)y;
+            }
+        LumaPlane(color.Rows(), 256, 256, false, plane.Rows());
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(*plane.At(x, y), SlowLuminance(red, x, y)) << red << "," << x << "," << y;
+    }
+    TestPicture gray = RandomPlane(9, 4, 4), copy(9, 4, 1);
+    LumaPlane(gray.Rows(), 9, 4, true, copy.Rows());
+    EXPECT_EQ(copy.pixels, gray.pixels);
 }
 
 TEST(GroupPlaneTest, KeepsTheTwoHighBits) {

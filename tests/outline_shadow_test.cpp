@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "effects/outline_shadow_planes.h"
 #include "pipeline/jpeg_decode.h"
 #include "tests/test_support.h"
 
@@ -156,6 +157,68 @@ TEST(OutlineShadowTest, SourcesComeFromBeforeOrAfterTheBlur) {
                 << (outline ? "outline" : "shadow") << " blurOn " << c.blurOn << " before "
                 << int(c.beforeBlur);
         }
+}
+
+// A layer's plane as the plane operations make it, one step after another.
+TestPicture LayerPlane(TestPicture& picture, bool grouping, bool smoothing) {
+    TestPicture source(picture.width, picture.height, 1), smoothed(source);
+    LumaPlane(picture.Rows(), picture.width, picture.height, picture.channels == 1, source.Rows());
+    if (grouping) GroupPlane(source.Rows(), source.width, source.height);
+    if (!smoothing) return source;
+    SmoothPlane(source.Rows(), smoothed.Rows(), source.width, source.height);
+    if (grouping) GroupPlane(smoothed.Rows(), source.width, source.height);
+    return smoothed;
+}
+
+// The stages against the plane operations composed by hand, each layer from
+// its own planes: the stages take the shadow's mask from the outline's planes
+// when both are prepared alike, and that must not change a byte. Between the
+// stages the photo is turned into its negative.
+TEST(OutlineShadowTest, StagesMatchThePlaneOperationsComposed) {
+    struct Case {
+        const char* name;
+        bool blurOn;
+        std::function<void(OutlineShadowSettings&)> change;
+    } cases[] = {
+        {"defaults", false, [](auto&) {}},
+        {"shadow grouped", false, [](auto& s) { s.shadowGrouping = 1; }},
+        {"both grouped", true, [](auto& s) { s.shadowGrouping = s.outlineGrouping = 1; }},
+        {"shadow not smoothed", false, [](auto& s) { s.shadowSmoothing = 0; }},
+        {"neither smoothed", false, [](auto& s) { s.shadowSmoothing = s.outlineSmoothing = 0; }},
+        {"shadow after blur", true, [](auto& s) { s.shadowBeforeBlur = 0; }},
+        {"both after blur", true, [](auto& s) { s.shadowBeforeBlur = s.outlineBeforeBlur = 0; }},
+        {"before-blur flags without blur", false,
+         [](auto& s) { s.shadowBeforeBlur = s.outlineBeforeBlur = 0; }},
+    };
+    const TestPicture photo = LoadPhoto(false);
+    auto negative = [](TestPicture& p) {
+        for (auto& v : p.pixels) v = (uint8_t)(255 - v);
+    };
+    for (const Case& c : cases) {
+        OutlineShadowSettings settings = Defaults();
+        settings.outlineKind = settings.shadowKind = kChoiceCustom;
+        settings.outlineColor = kRed;
+        settings.shadowColor = kBlue;
+        c.change(settings);
+
+        TestPicture result(photo);
+        RunEffect(result, settings, c.blurOn, [&] { negative(result); });
+
+        TestPicture before(photo), after(photo);
+        negative(after);
+        const int w = photo.width, h = photo.height;
+        TestPicture outline =
+            LayerPlane(settings.outlineBeforeBlur || !c.blurOn ? before : after,
+                       settings.outlineGrouping, settings.outlineSmoothing);
+        TestPicture shadow = LayerPlane(settings.shadowBeforeBlur || !c.blurOn ? before : after,
+                                        settings.shadowGrouping, settings.shadowSmoothing);
+        TestPicture outlineMask(w, h, 1);
+        DetectOutline(outline.Rows(), outlineMask.Rows(), w, h, settings.outlineLevel);
+        ThresholdShadow(shadow.Rows(), w, h, settings.shadowLevel);
+        PaintThroughMask(after.Rows(), w, h, false, shadow.Rows(), kBlue);
+        PaintThroughMask(after.Rows(), w, h, false, outlineMask.Rows(), kRed);
+        EXPECT_TRUE(result == after) << c.name;
+    }
 }
 
 TEST(OutlineShadowTest, PhotoWithDefaultsOnlyTurnsPixelsBlack) {
