@@ -58,9 +58,13 @@ constexpr int kOutlineStrip = 1024;
 template <int count>
 void OutlineSpan(const uint16_t* __restrict columns, const uint8_t* __restrict own,
                  uint8_t* __restrict out, int n, int level) {
+    // Sums reach 9 x 255 and `mean - level` stays within -256..511, so
+    // 16-bit lanes hold every value.
+    const int16_t shift = (int16_t)level;
     for (int i = 0; i < n; ++i) {
-        const int sum = columns[i] + columns[i + 1] + columns[i + 2];
-        out[i] = own[i] < sum / count - level ? 0 : 255;
+        const uint16_t sum = (uint16_t)(columns[i] + columns[i + 1] + columns[i + 2]);
+        const int16_t limit = (int16_t)((int16_t)(sum / count) - shift);
+        out[i] = (int16_t)own[i] < limit ? 0 : 255;
     }
 }
 

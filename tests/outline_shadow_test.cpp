@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "effects/blur.h"
 #include "effects/outline_shadow_planes.h"
 #include "pipeline/jpeg_decode.h"
 #include "tests/test_support.h"
@@ -219,6 +220,31 @@ TEST(OutlineShadowTest, StagesMatchThePlaneOperationsComposed) {
         PaintThroughMask(after.Rows(), w, h, false, outlineMask.Rows(), kRed);
         EXPECT_TRUE(result == after) << c.name;
     }
+}
+
+// Found on the sharp photo, the outline keeps every fine edge; found after a
+// Strong blur it has fewer pixels. Either way it is painted on the blurred
+// photo.
+TEST(OutlineShadowTest, OutlineFoundBeforeTheBlurHasMorePixels) {
+    size_t outlinePixels[2];
+    for (uint8_t beforeBlur : {1, 0}) {
+        TestPicture photo = LoadPhoto(false);
+        OutlineShadowSettings settings = Defaults();
+        settings.shadowKind = kChoiceOriginal;
+        settings.outlineBeforeBlur = beforeBlur;
+        OutlineShadowScratch scratch;
+        OutlineShadowBeforeBlur(photo.Rows(), photo.width, photo.height, false, true, settings,
+                                &scratch);
+        ApplyBlur(photo.Rows(), photo.width, photo.height, false, kBlurStrong);
+        OutlineShadowAfterBlur(photo.Rows(), photo.width, photo.height, false, true, settings,
+                               &scratch);
+        size_t count = 0;
+        for (int y = 0; y < photo.height; ++y)
+            count += std::count(scratch.outlineMask[y], scratch.outlineMask[y] + photo.width, 0);
+        outlinePixels[beforeBlur] = count;
+    }
+    EXPECT_GT(outlinePixels[1], outlinePixels[0] + outlinePixels[0] / 4);
+    EXPECT_GT(outlinePixels[0], 0u);
 }
 
 TEST(OutlineShadowTest, PhotoWithDefaultsOnlyTurnsPixelsBlack) {
