@@ -197,17 +197,18 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
     if (w > SIZE_MAX / h || w > SIZE_MAX / 6) return false;
 
     const MaskSizes sizes = SizesFor(width, height, shape, thickness);
-    uint8_t* plane = (uint8_t*)calloc(w * h, 1);
-    int32_t* keepBegin = (int32_t*)malloc(h * sizeof(int32_t));
-    int32_t* keepEnd = (int32_t*)malloc(h * sizeof(int32_t));
-    uint8_t* scratch = (uint8_t*)malloc(6 * w);
-    uint8_t* ramp = MakeRamp(sizes.ramp);
     const bool landscape = height <= width;
     const size_t lines = landscape ? h : w;
+    // Each allocation is made only when the ones before it succeeded; the
+    // frees below release whatever was made (free of null does nothing).
+    uint8_t* plane = (uint8_t*)calloc(w * h, 1);
+    int32_t* keepBegin = plane ? (int32_t*)malloc(h * sizeof(int32_t)) : nullptr;
+    int32_t* keepEnd = keepBegin ? (int32_t*)malloc(h * sizeof(int32_t)) : nullptr;
+    uint8_t* scratch = keepEnd ? (uint8_t*)malloc(6 * w) : nullptr;
+    uint8_t* ramp = scratch ? MakeRamp(sizes.ramp) : nullptr;
     int* extent = nullptr;
-    if (shape != kVignetteFrame) extent = (int*)malloc(lines * sizeof(int));
-    if (plane == nullptr || keepBegin == nullptr || keepEnd == nullptr || scratch == nullptr ||
-        ramp == nullptr || (shape != kVignetteFrame && extent == nullptr)) {
+    if (ramp != nullptr && shape != kVignetteFrame) extent = (int*)malloc(lines * sizeof(int));
+    if (ramp == nullptr || (shape != kVignetteFrame && extent == nullptr)) {
         free(extent);
         free(ramp);
         free(scratch);

@@ -38,7 +38,7 @@ private:
     friend void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height,
                               bool gray, PackedColor color, int shape, int thickness);
 
-    uint8_t* Row(int y) { return plane_ + (size_t)y * (size_t)width_; }
+    uint8_t* MutableRow(int y) { return plane_ + (size_t)y * (size_t)width_; }
 
     uint8_t* plane_ = nullptr;    // width x height keep weights, row after row
     int32_t* keepBegin_ = nullptr;  // per row: [keepBegin, keepEnd) all 255

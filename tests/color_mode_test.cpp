@@ -1,0 +1,179 @@
+#include "effects/color_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "test_support.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+Rgb Recolored(int mode, PackedColor tint, Rgb in) {
+    uint8_t pixel[3] = {(uint8_t)in[0], (uint8_t)in[1], (uint8_t)in[2]};
+    uint8_t* rows[1] = {pixel};
+    ApplyColorMode(rows, 1, 1, mode, tint);
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+TEST(ColorModeTest, KnownValues) {
+    struct Case {
+        int mode;
+        PackedColor tint;
+        Rgb in, out;
+    };
+    const Case cases[] = {
+        {kColorVivid1, 0, {200, 100, 100}, {200, 89, 89}},
+        {kColorVivid2, 0, {100, 150, 200}, {80, 139, 200}},
+        {kColorVivid4, 0, {255, 0, 0}, {255, 0, 0}},
+        {kColorFade1, 0, {255, 255, 255}, {254, 254, 254}},
+        {kColorFade4, 0, {255, 255, 255}, {254, 254, 254}},
+        {kColorFade2, 0, {200, 0, 0}, {129, 29, 29}},
+        {kColorNaturalSepia, 0, {255, 255, 255}, {255, 255, 238}},
+        {kColorNaturalSepia, 0, {128, 128, 128}, {172, 153, 119}},
+        {kColorSepia1, 0, {128, 128, 128}, {148, 125, 86}},
+        {kColorBlueSepia, 0, {128, 128, 128}, {116, 135, 122}},
+        {kColorBlueSepia, 0, {0, 0, 0}, {0, 7, 0}},
+        {kColorSepia3, 0, {255, 255, 255}, {255, 247, 131}},
+        {kColorMonoColor, 0xFF0000, {0, 0, 0}, {0, 0, 254}},
+        {kColorMonoColor, 0xFF0000, {255, 255, 255}, {254, 254, 254}},
+        {kColorNegative, 0, {10, 200, 255}, {245, 55, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Recolored(c.mode, c.tint, c.in), c.out)
+            << "mode " << c.mode << " on " << c.in[0] << "," << c.in[1] << "," << c.in[2];
+    }
+}
+
+TEST(ColorModeTest, LuminanceForms) {
+    EXPECT_EQ(Luma21(255, 255, 255), 534773505);
+    EXPECT_EQ(Luma21(255, 255, 255) >> 21, 254);
+    EXPECT_EQ(MonoLuminance(255, 255, 255), 255);
+    EXPECT_EQ(MonoLuminance(0, 0, 0), 0);
+    EXPECT_EQ(MonoLuminance(0, 0, 9), 1);  // 1.026
+    EXPECT_EQ(MonoLuminance(0, 0, 8), 0);  // 0.912
+}
+
+TEST(ColorModeTest, NoWorkLeavesEveryByte) {
+    TestPicture in(7, 5, 3);
+    in.FillRandom(1);
+    for (int mode : {(int)kColorOriginal, (int)kColorGrayscale, -1, 17, 100}) {
+        TestPicture out(in);
+        ApplyColorMode(out.Rows(), out.width, out.height, mode, 0x123456);
+        EXPECT_TRUE(out == in) << "mode " << mode;
+    }
+    for (int mode = kColorVivid1; mode <= kColorNegative; ++mode) {
+        TestPicture out(in);
+        ApplyColorMode(out.Rows(), 0, out.height, mode, 0);
+        ApplyColorMode(out.Rows(), out.width, 0, mode, 0);
+        EXPECT_TRUE(out == in) << "mode " << mode;
+    }
+}
+
+TEST(ColorModeTest, GrayIsUnchangedByVividAndNegativeTwiceRestores) {
+    for (int mode = kColorVivid1; mode <= kColorVivid4; ++mode) {
+        for (int v = 0; v < 256; ++v) EXPECT_EQ(Recolored(mode, 0, {v, v, v}), (Rgb{v, v, v}));
+    }
+    TestPicture in(33, 9, 3);
+    in.FillRandom(2);
+    TestPicture out(in);
+    ApplyColorMode(out.Rows(), out.width, out.height, kColorNegative, 0);
+    EXPECT_FALSE(out == in);
+    ApplyColorMode(out.Rows(), out.width, out.height, kColorNegative, 0);
+    EXPECT_TRUE(out == in);
+}
+
+// The HSV round trip in plain double arithmetic, one operation at a time.
+Rgb ReferenceVivid(Rgb in, double boost) {
+    if (in[0] == in[1] && in[1] == in[2]) return in;
+    const double r = in[0] / 255.0, g = in[1] / 255.0, b = in[2] / 255.0;
+    const double v = std::fmax(r, std::fmax(g, b));
+    const double m = std::fmin(r, std::fmin(g, b));
+    const double d = v - m;
+    const double s = d / v;
+    double h = v == r ? (g - b) / d : (v == g ? (b - r) / d + 2.0 : (r - g) / d + 4.0);
+    if (h < 0) h += 6.0;
+    const double s2 = std::fmin(s + s * boost, 1.0);
+    const int i = (int)std::floor(h);
+    const double f = h - i;
+    const int V = (int)(v * 255.0);
+    const int P = (int)(((1 - s2) * v) * 255.0);
+    const int Q = (int)(((1 - f * s2) * v) * 255.0);
+    const int T = (int)(((1 - (1 - f) * s2) * v) * 255.0);
+    switch (i) {
+        case 0: return {V, T, P};
+        case 1: return {Q, V, P};
+        case 2: return {P, V, T};
+        case 3: return {P, Q, V};
+        case 4: return {T, P, V};
+        default: return {V, P, Q};
+    }
+}
+
+// The duotone with its luminance in doubles.
+Rgb ReferenceMono(Rgb in, PackedColor tint) {
+    const int l = MonoLuminance(in[0], in[1], in[2]);
+    const int m[3] = {PackedRed(tint), PackedGreen(tint), PackedBlue(tint)};
+    Rgb out;
+    for (int c = 0; c < 3; ++c) out[c] = (l * 255 + (255 - l) * m[c]) >> 8;
+    return out;
+}
+
+// A picture holding every color of a grid (or all 2^24 colors with step 1).
+TestPicture ColorGrid(int step) {
+    const int levels = 255 / step + 1;
+    TestPicture p(levels * levels, levels, 3);
+    for (int b = 0; b < levels; ++b) {
+        for (int g = 0; g < levels; ++g) {
+            for (int r = 0; r < levels; ++r) {
+                uint8_t* q = p.At(g * levels + r, b);
+                q[0] = (uint8_t)(r * step);
+                q[1] = (uint8_t)(g * step);
+                q[2] = (uint8_t)(b * step);
+            }
+        }
+    }
+    return p;
+}
+
+template <class Reference>
+void ExpectMatches(const TestPicture& in, int mode, PackedColor tint, Reference reference) {
+    TestPicture out(in);
+    ApplyColorMode(out.Rows(), out.width, out.height, mode, tint);
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            TestPicture& src = const_cast<TestPicture&>(in);
+            const uint8_t* s = src.At(x, y);
+            const uint8_t* o = out.At(x, y);
+            const Rgb expected = reference(Rgb{s[0], s[1], s[2]});
+            ASSERT_EQ((Rgb{o[0], o[1], o[2]}), expected)
+                << "mode " << mode << " on " << (int)s[0] << "," << (int)s[1] << "," << (int)s[2];
+        }
+    }
+}
+
+TEST(ColorModeTest, VividMatchesThePlainFormula) {
+    const TestPicture grid = ColorGrid(3);
+    TestPicture noise(300, 200, 3);
+    noise.FillRandom(9);
+    const double boosts[4] = {0.1, 0.2, 0.3, 0.4};
+    for (int k = 0; k < 4; ++k) {
+        auto reference = [&](Rgb c) { return ReferenceVivid(c, boosts[k]); };
+        ExpectMatches(grid, kColorVivid1 + k, 0, reference);
+        ExpectMatches(noise, kColorVivid1 + k, 0, reference);
+    }
+}
+
+// Mono Color computes its luminance in integers; over all 2^24 colors it
+// must agree with the double form. With a black tint the red output is
+// 255 * L >> 8, which tells every luminance apart except 0 from 1.
+TEST(ColorModeTest, MonoColorMatchesTheDoubleLuminanceForEveryColor) {
+    const TestPicture all = ColorGrid(1);
+    for (PackedColor tint : {0x000000u, 0x2080F0u}) {
+        ExpectMatches(all, kColorMonoColor, tint, [&](Rgb c) { return ReferenceMono(c, tint); });
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "effects/contrast.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "options/output_options.h"
+#include "test_support.h"
+
+namespace {
+
+TestPicture Row(const std::vector<uint8_t>& bytes, int channels) {
+    TestPicture p((int)bytes.size() / channels, 1, channels);
+    p.pixels = bytes;
+    return p;
+}
+
+std::vector<uint8_t> Contrasted(TestPicture p, int level) {
+    ApplyContrast(p.Rows(), p.width, p.height, p.channels == 1, level);
+    return p.pixels;
+}
+
+TEST(ContrastTest, Ends) {
+    struct Case {
+        double lowest, highest, mean;
+        int level;
+        double lower, upper;
+    };
+    const Case cases[] = {
+        {0, 255, 128, kContrastAuto, 0, 255},
+        {0, 255, 128, kContrastLevel6, 96, 159.75},
+        {0, 255, 128, kContrastLevel4, 64, 191.5},
+        {10, 200, 100, kContrastLevel1, 21.25, 187.5},
+        {0, 255, 128, 99, 96, 159.75},  // unknown levels use the last factor
+    };
+    for (const Case& c : cases) {
+        const ContrastRange r = ComputeContrastRange(c.lowest, c.highest, c.mean, c.level);
+        EXPECT_EQ(r.lower, c.lower) << "level " << c.level;
+        EXPECT_EQ(r.upper, c.upper) << "level " << c.level;
+        EXPECT_EQ(r.range, c.upper - c.lower) << "level " << c.level;
+    }
+}
+
+TEST(ContrastTest, KnownPictures) {
+    struct Case {
+        const char* what;
+        int channels, level;
+        std::vector<uint8_t> in, out;
+    };
+    const Case cases[] = {
+        // Lowest 0, highest 255, mean 128: ends 96 and 159.75, step 0.25.
+        {"level 6", 1, kContrastLevel6, {0, 255, 100, 96, 160, 157}, {0, 255, 16, 0, 255, 244}},
+        {"flat gray", 1, kContrastAuto, {128, 128, 128}, {0, 0, 0}},
+        {"full range", 1, kContrastAuto, {0, 255, 17, 200}, {0, 255, 17, 200}},
+        {"top byte", 1, kContrastAuto, {50, 150, 149}, {0, 255, 252}},
+        // Luminances 1.473 and 149.685: the lower end stays at 1.0.
+        {"lower end 1", 3, kContrastAuto, {1, 2, 0, 0, 255, 0}, {0, 1, 0, 0, 255, 0}},
+        {"black", 3, kContrastLevel3, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"black auto", 3, kContrastAuto, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Contrasted(Row(c.in, c.channels), c.level), c.out) << c.what;
+    }
+}
+
+TEST(ContrastTest, OriginalAndEmptyPicturesAreLeftAlone) {
+    for (int channels : {1, 3}) {
+        TestPicture p(19, 7, channels);
+        p.FillRandom(4);
+        EXPECT_EQ(Contrasted(p, kContrastOriginal), p.pixels);
+        TestPicture q(p);
+        ApplyContrast(q.Rows(), 0, q.height, channels == 1, kContrastAuto);
+        ApplyContrast(q.Rows(), q.width, 0, channels == 1, kContrastAuto);
+        EXPECT_TRUE(q == p);
+    }
+}
+
+// The contrast as plainly written: one luminance per pixel, the mean summed
+// row by row from the bottom, each byte mapped on its own.
+std::vector<uint8_t> ReferenceContrast(TestPicture p, int level) {
+    const bool gray = p.channels == 1;
+    double lowest = gray ? 255.0 : 1.0, highest = 0.0, total = 0.0;
+    for (int y = p.height - 1; y >= 0; --y) {
+        double sum = 0.0;
+        for (int x = p.width - 1; x >= 0; --x) {
+            const uint8_t* q = p.At(x, y);
+            const double l = gray ? (double)q[0] : (q[1] * 0.587 + q[0] * 0.299) + q[2] * 0.114;
+            sum += l;
+            if (l < lowest) lowest = l;
+            if (l > highest) highest = l;
+        }
+        total += sum / p.width;
+    }
+    const ContrastRange r = ComputeContrastRange(lowest, highest, total / p.height, level);
+    const double step = r.range / 255.0;
+    for (uint8_t& b : p.pixels) {
+        const double v = b;
+        b = v <= r.lower ? 0 : (v >= r.upper ? 255 : (uint8_t)(int)((v - r.lower) / step));
+    }
+    return p.pixels;
+}
+
+// Rows of every count up to 9 (the measuring pass takes them four at a
+// time), tones narrowed so that the ends fall between bytes.
+TEST(ContrastTest, MatchesThePlainFormula) {
+    for (int channels : {1, 3}) {
+        for (int height = 1; height <= 9; ++height) {
+            for (int level = kContrastAuto; level <= kContrastLevel6; ++level) {
+                TestPicture p(23, height, channels);
+                p.FillRandom((uint32_t)(height * 10 + level + channels));
+                for (uint8_t& b : p.pixels) b = (uint8_t)(40 + b / 2);
+                EXPECT_EQ(Contrasted(p, level), ReferenceContrast(p, level))
+                    << "channels " << channels << " height " << height << " level " << level;
+            }
+        }
+    }
+}
+
+}  // namespace
