@@ -77,14 +77,12 @@ std::wstring CommandLineArguments(const std::wstring& commandLine) {
     return commandLine.substr(i);
 }
 
-size_t FileNameOffset(const wchar_t* path) {
-    size_t offset = 0;
-    for (size_t i = 0; path[i]; ++i)
-        if (IsSeparator(path[i])) offset = i + 1;
-    return offset;
+const wchar_t* SeparatorAfter(const wchar_t* folder) {
+    static const wchar_t separator[2] = {plat::kPathSeparator, 0};
+    size_t length = wcslen(folder);
+    return length == 0 || IsSeparator(folder[length - 1]) ? L"" : separator;
 }
 
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name) {
-    if (folder.empty() || IsSeparator(folder.back())) return folder + name;
-    return folder + plat::kPathSeparator + name;
+    return folder + SeparatorAfter(folder.c_str()) + name;
 }

@@ -34,11 +34,9 @@ std::wstring AppFolderFromCommandLine(const std::wstring& commandLine);
 // (quoted or not) and the blanks after it.
 std::wstring CommandLineArguments(const std::wstring& commandLine);
 
-// Position of the first character after the last '\' or '/' of path; 0 when
-// there is none.
-size_t FileNameOffset(const wchar_t* path);
-
 // folder + separator + name. No separator is added when folder is empty or
 // already ends with one, so an empty folder means the current folder, never
 // the root of the drive.
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name);
+// The separator that JoinFolder puts after folder: "" or one separator.
+const wchar_t* SeparatorAfter(const wchar_t* folder);

@@ -55,13 +55,7 @@ TEST(AppFolder, SizeProtocol) {
     EXPECT_EQ(AppFolder(), L"/srv/resize");
 }
 
-TEST(AppFolder, FileNameOffsetAndJoin) {
-    EXPECT_EQ(FileNameOffset(L"C:\\Photos\\a.jpg"), 10u);
-    EXPECT_EQ(FileNameOffset(L"/home/me/a.jpg"), 9u);
-    EXPECT_EQ(FileNameOffset(L"C:\\mixed/dir\\b.jpg"), 13u);
-    EXPECT_EQ(FileNameOffset(L"a.jpg"), 0u);
-    EXPECT_EQ(FileNameOffset(L"folder\\"), 7u);
-
+TEST(AppFolder, JoinAddsOneSeparatorAtMost) {
     const std::wstring sep(1, plat::kPathSeparator);
     EXPECT_EQ(JoinFolder(L"app", L"History.txt"), L"app" + sep + L"History.txt");
     EXPECT_EQ(JoinFolder(L"C:\\app\\", L"History.txt"), L"C:\\app\\History.txt");

@@ -1,0 +1,321 @@
+// The batch run.
+//
+// Workers take the items in order under one lock (reading the path and
+// reporting the start there), process them outside it, and leave each
+// result in its slot. The calling thread writes the report from the slots in
+// item order, so the bytes do not depend on which worker finished first.
+// Workers never run more than a few items ahead of the report, which keeps
+// the results held at once small.
+#include "batch/batch_run.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cwchar>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "batch/app_folder.h"
+#include "batch/history.h"
+#include "effects/vignette.h"
+#include "pipeline/process_image.h"
+#include "platform/platform.h"
+
+namespace {
+
+const wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------\r\n";
+
+struct ItemResult {
+    bool skipped = false;  // the path could not be read: no report line
+    bool folder = false;
+    bool written = false;
+    std::wstring path;
+    std::wstring message;
+};
+
+// A wide buffer that may fail to come; checked by the caller.
+std::unique_ptr<wchar_t[]> NewText(size_t length) {
+    return std::unique_ptr<wchar_t[]>(new (std::nothrow) wchar_t[length]);
+}
+
+// Result.txt, written one piece at a time. Write errors are not reported:
+// the report is informative, the output files are what matters.
+class Report {
+public:
+    explicit Report(plat::File file) : file_(std::move(file)) {}
+    bool IsOpen() const { return file_.IsOpen(); }
+    void Put(const std::wstring& text) {
+        try {
+            std::string bytes = plat::EncodeUtf16LE(text);
+            file_.Write(bytes.data(), bytes.size());
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    void Close() { file_.Close(); }
+
+private:
+    plat::File file_;
+};
+
+// The shared state of the workers and the report writer.
+class ItemQueue {
+public:
+    ItemQueue(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
+              const std::wstring& outputFolder, std::atomic<bool>& cancel, uint32_t count,
+              size_t lookahead)
+        : items_(items),
+          progress_(progress),
+          settings_(settings),
+          outputFolder_(outputFolder),
+          cancel_(cancel),
+          count_(count),
+          lookahead_(lookahead),
+          results_((size_t)count + 1) {}
+
+    // A worker: takes items until there are none left or the run is
+    // canceled. mask is this worker's own vignette cache.
+    void Work(VignetteMask* mask) {
+        for (;;) {
+            uint32_t index;
+            ItemResult result;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return TakingEnded() || next_ < written_ + lookahead_; });
+                if (TakingEnded()) return;
+                // The flag is looked at after each item, so the first item
+                // always runs.
+                if (next_ > 0 && cancel_.load()) {
+                    stopped_ = true;
+                    changed_.notify_all();
+                    return;
+                }
+                index = next_++;
+                Start(index, &result);
+            }
+            if (!result.skipped) Process(&result, mask);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                results_[index] = std::make_unique<ItemResult>(std::move(result));
+            }
+            changed_.notify_all();
+        }
+    }
+
+    // The report writer: the next result in item order, or null when every
+    // item that was taken has been handed out.
+    std::unique_ptr<ItemResult> NextResult() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] {
+            return results_[written_] != nullptr || (TakingEnded() && written_ >= next_);
+        });
+        if (!results_[written_]) return nullptr;
+        std::unique_ptr<ItemResult> result = std::move(results_[written_]);
+        ++written_;
+        changed_.notify_all();
+        return result;
+    }
+
+    // For a run without worker threads: Work runs to the end before the
+    // report is written, so it must not wait for the writer.
+    void WorkAlone(VignetteMask* mask) {
+        lookahead_ = (size_t)count_ + 1;
+        Work(mask);
+    }
+
+    uint32_t Taken() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return next_;
+    }
+
+private:
+    bool TakingEnded() const { return stopped_ || next_ >= count_; }
+
+    // Under the lock: read the path and show the item.
+    void Start(uint32_t index, ItemResult* result) {
+        try {
+            result->path = items_.Path(index);
+            progress_.ItemStarted(index + 1,
+                                  result->path.substr(FileNameOffset(result->path)));
+        } catch (const std::bad_alloc&) {
+            result->skipped = true;
+        }
+    }
+
+    void Process(ItemResult* result, VignetteMask* mask) {
+        // An item that cannot be looked at (moved or deleted since the drop)
+        // goes to ProcessImage, which reports that it cannot open it.
+        uint32_t attributes = plat::GetPathAttributes(result->path);
+        if (attributes != plat::kAttrInvalid && (attributes & plat::kAttrDirectory)) {
+            result->folder = true;
+            return;
+        }
+        wchar_t message[kMessageLength] = {};
+        result->written = ProcessImage(message, result->path, outputFolder_, settings_, mask);
+        message[kMessageLength - 1] = 0;
+        try {
+            result->message = message;
+        } catch (const std::bad_alloc&) {
+            result->message.clear();
+        }
+    }
+
+    BatchItems& items_;
+    BatchProgress& progress_;
+    const EffectSettings& settings_;
+    const std::wstring& outputFolder_;
+    std::atomic<bool>& cancel_;
+    const uint32_t count_;
+    size_t lookahead_;  // how far workers may run ahead of the report
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint32_t next_ = 0;     // the next item to take
+    uint32_t written_ = 0;  // the next item to report
+    bool stopped_ = false;  // canceled: no more items are taken
+    // One more slot than items, so the writer's look at results_[written_]
+    // stays inside when everything is written.
+    std::vector<std::unique_ptr<ItemResult>> results_;
+};
+
+// The report lines that come once, before the first item.
+void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* sourceFolder,
+               uint32_t count, const OutputOptions& options) try {
+    report.Put(L"\uFEFF");
+    report.Put(L"  Date & time:" + FormatTimeStamp(time) + L"\r\n");
+    if (sourceFolder) {
+        report.Put(L"Source Folder:");
+        report.Put(*sourceFolder);
+        report.Put(L"\r\n");
+    }
+    report.Put(L"        Files:" + std::to_wstring(count) + L"\r\n");
+    report.Put(L"     Settings:" + FormatSettingsLine(options) + L"\r\n");
+    report.Put(L"     Vignette:" + FormatVignetteFields(options) + L"\r\n");
+    report.Put(L"\r\n");
+} catch (const std::bad_alloc&) {
+    // A line that cannot be built is left out.
+}
+
+// The three lines of one item: its name, the result, a blank line.
+void PutItem(Report& report, const ItemResult& result, size_t nameAt) try {
+    report.Put(result.path.substr(nameAt) + L"\r\n");
+    report.Put(result.folder ? L"\tFOLDER\r\n" : L"\t" + result.message + L"\r\n");
+    report.Put(L"\r\n");
+} catch (const std::bad_alloc&) {
+}
+
+BatchOutcome StopWithError(BatchItems& items, BatchProgress& progress, const wchar_t* message) {
+    progress.ShowError(message);
+    items.Release();
+    progress.Finished();
+    return BatchOutcome();
+}
+
+}  // namespace
+
+std::wstring FormatSummary(const OutputOptions& o) {
+    wchar_t text[256];
+    swprintf(text, 256, L"1/%d\n%d\n%ls\n%ls\n%ls\n%ls\n%ls", ScaleDivisors[o.scaleIndex],
+             QualityValues[o.qualityIndex], ColorModeNames[o.colorMode], ContrastNames[o.contrast],
+             BlurNames[o.blur], RotationNames[o.rotation], o.vignetteOn ? L"Yes" : L"No");
+    return text;
+}
+
+BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
+                      std::atomic<bool>& cancel, int jobs) {
+    const uint32_t count = items.Count();
+    progress.ShowSummary(FormatSummary(settings.output), count);
+
+    // The buffers and messages are those of the Windows program, which
+    // names them in its error boxes.
+    const size_t appLength = GetAppFolder(nullptr, 0);
+    std::unique_ptr<wchar_t[]> appFolder = NewText(appLength + 1);
+    if (!appFolder) return StopWithError(items, progress, L"Fail to allocate memory for appFolder.");
+    std::unique_ptr<wchar_t[]> dstFolder = NewText(appLength + 20);
+    if (!dstFolder) return StopWithError(items, progress, L"Fail to allocate memory for dstFolder.");
+    if (GetAppFolder(appFolder.get(), appLength + 1) >= appLength + 1)
+        appFolder[0] = 0;  // it grew meanwhile: the current folder it is
+    const plat::LocalTime time = plat::GetLocalClock();
+    swprintf(dstFolder.get(), appLength + 20, L"%ls%ls%04d_%02d_%02d_%02d%02d_%02d",
+             appFolder.get(), SeparatorAfter(appFolder.get()), time.year, time.month, time.day,
+             time.hour, time.minute, time.second);
+    if (!plat::MakeFolder(dstFolder.get()))
+        return StopWithError(items, progress, L"Fail to create a new folder.");
+
+    std::unique_ptr<wchar_t[]> infoFullPath = NewText(appLength + 40);
+    if (!infoFullPath)
+        return StopWithError(items, progress, L"Fail to allocate memory for infoFullPath.");
+    const wchar_t separator[2] = {plat::kPathSeparator, 0};
+    swprintf(infoFullPath.get(), appLength + 40, L"%ls%ls%ls", dstFolder.get(), separator,
+             L"Result.txt");
+    Report report(plat::CreateForWriting(infoFullPath.get()));
+    if (!report.IsOpen()) return StopWithError(items, progress, L"Fail to create Result.txt.");
+
+    BatchOutcome outcome;
+    try {
+        outcome.outputFolder = dstFolder.get();
+    } catch (const std::bad_alloc&) {
+        report.Close();
+        return StopWithError(items, progress, L"Fail to allocate memory for dstFolder.");
+    }
+    outcome.started = true;
+    outcome.itemCount = count;
+
+    const int workers = std::max(1, std::min(jobs, 256));
+    ItemQueue queue(items, progress, settings, outcome.outputFolder, cancel, count,
+                    (size_t)workers * 2);
+    std::vector<std::thread> threads;
+    try {
+        threads.reserve((size_t)workers);
+        for (int i = 0; i < workers; ++i) {
+            threads.emplace_back([&queue] {
+                VignetteMask mask;
+                queue.Work(&mask);
+            });
+        }
+    } catch (const std::exception&) {
+        // Fewer threads than asked for: the ones started do the work.
+    }
+    if (threads.empty()) {
+        VignetteMask mask;
+        queue.WorkAlone(&mask);
+    }
+
+    std::wstring sourceFolder;
+    bool headerWritten = false, haveSourceFolder = false;
+    while (std::unique_ptr<ItemResult> result = queue.NextResult()) {
+        if (result->skipped) continue;
+        const std::wstring& path = result->path;
+        const size_t nameAt = FileNameOffset(path);
+        if (!headerWritten) {
+            try {
+                sourceFolder = path.substr(0, nameAt);
+                haveSourceFolder = true;
+            } catch (const std::bad_alloc&) {
+            }
+            PutHeader(report, time, haveSourceFolder ? &sourceFolder : nullptr, count,
+                      settings.output);
+            headerWritten = true;
+        }
+        if (result->folder) ++outcome.folderCount;
+        if (result->written) ++outcome.successCount;
+        PutItem(report, *result, nameAt);
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    outcome.doneCount = queue.Taken();
+    outcome.canceled = outcome.doneCount < count;
+    // Canceled during the last item: the run is complete after all.
+    if (!outcome.canceled) cancel.store(false);
+
+    items.Release();
+    if (outcome.canceled) report.Put(kCanceledLine);
+    report.Close();
+    WriteHistoryEntry(appFolder.get(), settings.output, (int)outcome.successCount, (int)count,
+                      outcome.canceled, haveSourceFolder ? sourceFolder.c_str() : nullptr, time);
+    progress.OpenFolder(outcome.outputFolder);
+    progress.Finished();
+    return outcome;
+}

@@ -1,0 +1,229 @@
+// Parsing of the command line. Names are matched ignoring case against the
+// same tables the report prints, so every name the report writes is accepted.
+#include "cli/cli_options.h"
+
+#include <cwchar>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool SameNoCase(const std::wstring& a, const std::wstring& b) {
+    return plat::CompareNoCase(a.c_str(), b.c_str()) == 0;
+}
+
+// Index of value among names (ignoring case), or -1.
+template <size_t N>
+int FindName(const std::wstring& value, const wchar_t* const (&names)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (SameNoCase(value, names[i])) return (int)i;
+    return -1;
+}
+
+template <size_t N>
+std::wstring ListNames(const wchar_t* const (&names)[N]) {
+    std::wstring list;
+    for (size_t i = 0; i < N; ++i) list += (i ? L", \"" : L"\"") + std::wstring(names[i]) + L"\"";
+    return list;
+}
+
+template <size_t N>
+int FindNumber(const std::wstring& value, const wchar_t* prefix, const int (&numbers)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (SameNoCase(value, prefix + std::to_wstring(numbers[i]))) return (int)i;
+    return -1;
+}
+
+template <size_t N>
+std::wstring ListNumbers(const wchar_t* prefix, const int (&numbers)[N]) {
+    std::wstring list;
+    for (size_t i = 0; i < N; ++i) list += (i ? L", " : L"") + (prefix + std::to_wstring(numbers[i]));
+    return list;
+}
+
+// "#RRGGBB" or "RRGGBB", web order, as a PackedColor.
+bool ParseWebColor(const std::wstring& text, PackedColor* color) {
+    std::wstring digits = !text.empty() && text[0] == L'#' ? text.substr(1) : text;
+    if (digits.size() != 6) return false;
+    unsigned value = 0;
+    for (wchar_t c : digits) {
+        unsigned digit;
+        if (c >= L'0' && c <= L'9') digit = (unsigned)(c - L'0');
+        else if (c >= L'a' && c <= L'f') digit = (unsigned)(c - L'a' + 10);
+        else if (c >= L'A' && c <= L'F') digit = (unsigned)(c - L'A' + 10);
+        else return false;
+        value = value * 16 + digit;
+    }
+    *color = MakePackedColor((uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value);
+    return true;
+}
+
+bool ParseJobs(const std::wstring& text, int* jobs) {
+    if (text.empty() || text.size() > 3) return false;
+    int value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + (c - L'0');
+    }
+    if (value < 1 || value > 256) return false;
+    *jobs = value;
+    return true;
+}
+
+std::wstring Invalid(const std::wstring& option, const std::wstring& value,
+                     const std::wstring& accepted) {
+    return option + L": \"" + value + L"\" is not accepted; use one of: " + accepted;
+}
+
+}  // namespace
+
+bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
+                       std::wstring* error) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::wstring arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != L'-') {
+            r->paths.push_back(arg);
+            continue;
+        }
+        if (arg == L"--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" is taken like "--name value".
+        std::wstring option = arg, value;
+        bool inlineValue = false;
+        size_t equals = arg.find(L'=');
+        if (arg.compare(0, 2, L"--") == 0 && equals != std::wstring::npos) {
+            option = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            inlineValue = true;
+        }
+
+        if (option == L"--help" || option == L"-h") { r->help = true; continue; }
+        if (option == L"--version") { r->version = true; continue; }
+        if (option == L"--save-options") { r->saveOptions = true; continue; }
+
+        static const wchar_t* const kValued[] = {
+            L"--app-folder", L"--scale",    L"--quality",        L"--color",
+            L"--mono-color", L"--contrast", L"--blur",           L"--rotation",
+            L"--vignette",   L"--vignette-shape", L"--vignette-thickness", L"--effect",
+            L"--jobs"};
+        bool known = false;
+        for (const wchar_t* name : kValued) known = known || option == name;
+        if (!known) {
+            *error = L"unknown option " + option + L" (see --help)";
+            return false;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= args.size()) {
+                *error = option + L" needs a value (see --help)";
+                return false;
+            }
+            value = args[++i];
+        }
+
+        // Sets *field to found, or reports the accepted values.
+        auto pick = [&](int found, const std::wstring& accepted, std::optional<int32_t>* field) {
+            if (found < 0) {
+                *error = Invalid(option, value, accepted);
+                return false;
+            }
+            *field = found;
+            return true;
+        };
+        bool ok = true;
+        if (option == L"--app-folder") {
+            r->appFolder = value;
+        } else if (option == L"--scale") {
+            ok = pick(FindNumber(value, L"1/", ScaleDivisors), ListNumbers(L"1/", ScaleDivisors),
+                      &r->scaleIndex);
+        } else if (option == L"--quality") {
+            ok = pick(FindNumber(value, L"", QualityValues), ListNumbers(L"", QualityValues),
+                      &r->qualityIndex);
+        } else if (option == L"--color") {
+            ok = pick(FindName(value, ColorModeNames), ListNames(ColorModeNames), &r->colorMode);
+        } else if (option == L"--contrast") {
+            ok = pick(FindName(value, ContrastNames), ListNames(ContrastNames), &r->contrast);
+        } else if (option == L"--blur") {
+            ok = pick(FindName(value, BlurNames), ListNames(BlurNames), &r->blur);
+        } else if (option == L"--rotation") {
+            ok = pick(FindName(value, RotationNames), ListNames(RotationNames), &r->rotation);
+        } else if (option == L"--vignette-shape") {
+            ok = pick(FindName(value, VignetteShapeNames), ListNames(VignetteShapeNames),
+                      &r->vignetteShape);
+        } else if (option == L"--vignette-thickness") {
+            ok = pick(FindName(value, VignetteThicknessNames), ListNames(VignetteThicknessNames),
+                      &r->vignetteThickness);
+        } else if (option == L"--effect") {
+            ok = pick(FindName(value, SpecialEffectNames), ListNames(SpecialEffectNames),
+                      &r->specialEffect);
+        } else if (option == L"--mono-color") {
+            PackedColor color;
+            ok = ParseWebColor(value, &color);
+            if (ok) r->monoColor = color;
+            else *error = Invalid(option, value, L"a color written #RRGGBB");
+        } else if (option == L"--vignette") {
+            PackedColor color;
+            int found = FindName(value, VignetteColorNames);
+            if (found >= 0 && found != kVignetteCustom) {
+                r->vignette = (VignetteColor)found;
+            } else if (ParseWebColor(value, &color)) {
+                r->vignette = kVignetteCustom;
+                r->vignetteCustom = color;
+            } else {
+                ok = false;
+                *error = Invalid(option, value, L"\"None\", \"White\", \"Black\", #RRGGBB");
+            }
+        } else if (option == L"--jobs") {
+            ok = ParseJobs(value, &r->jobs);
+            if (!ok) *error = Invalid(option, value, L"a whole number from 1 to 256");
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void ApplyCliOptions(const CliRequest& r, OutputOptions* o) {
+    if (r.scaleIndex) o->scaleIndex = *r.scaleIndex;
+    if (r.qualityIndex) o->qualityIndex = *r.qualityIndex;
+    if (r.colorMode) o->colorMode = *r.colorMode;
+    if (r.monoColor) o->monoColor = *r.monoColor;
+    if (r.contrast) o->contrast = *r.contrast;
+    if (r.blur) o->blur = *r.blur;
+    if (r.rotation) o->rotation = *r.rotation;
+    if (r.vignette) SetVignetteColor(o, *r.vignette, r.vignetteCustom);
+    if (r.vignetteShape) o->vignetteShape = *r.vignetteShape;
+    if (r.vignetteThickness) o->vignetteThickness = *r.vignetteThickness;
+    if (r.specialEffect) o->specialEffect = *r.specialEffect;
+}
+
+std::wstring CliUsage() {
+    return L"Usage: vantor-resize [OPTIONS] PATH...\n"
+           L"Resizes JPEG photos into a new time-stamped folder, with a report (Result.txt)\n"
+           L"and an entry in History.txt. Options not given keep the values saved in\n"
+           L"History.txt. Names are matched ignoring case.\n"
+           L"\n"
+           L"  --app-folder DIR           where History.txt lives and output folders are made\n"
+           L"                             (default: the current folder)\n"
+           L"  --scale 1/1|1/2|1/4|1/8\n"
+           L"  --quality 100|90|80|70|60|50|40|30|20|10\n"
+           L"  --color NAME               " + ListNames(ColorModeNames) + L"\n"
+           L"  --mono-color '#RRGGBB'     the Mono Color tint\n"
+           L"  --contrast NAME            " + ListNames(ContrastNames) + L"\n"
+           L"  --blur NAME                " + ListNames(BlurNames) + L"\n"
+           L"  --rotation NAME            " + ListNames(RotationNames) + L"\n"
+           L"  --vignette None|White|Black|'#RRGGBB'\n"
+           L"  --vignette-shape NAME      " + ListNames(VignetteShapeNames) + L"\n"
+           L"  --vignette-thickness NAME  " + ListNames(VignetteThicknessNames) + L"\n"
+           L"  --effect None|\"Outline & Shadow\"\n"
+           L"  --save-options             save the resulting options in History.txt\n"
+           L"  --jobs N                   files processed at once (default: the number of\n"
+           L"                             processors); the results are the same\n"
+           L"  --help, --version\n"
+           L"\n"
+           L"Progress goes to standard error; the last line, on standard output, says how\n"
+           L"many images were written and where. Ctrl+C stops after the files in progress.\n"
+           L"Exit status: 0 every file was written, 1 a file failed, was not a JPEG or the\n"
+           L"run was stopped, 2 a usage error or a run that could not start.\n";
+}

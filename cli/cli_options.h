@@ -1,0 +1,36 @@
+// The command line of vantor-resize: what it asks for, parsed from the
+// arguments without touching any file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "options/output_options.h"
+
+struct CliRequest {
+    bool help = false;
+    bool version = false;
+    bool saveOptions = false;
+    int jobs = 0;  // 0: the number of processors
+    std::optional<std::wstring> appFolder;
+    std::vector<std::wstring> paths;
+
+    // Each option given overrides the saved value of its field.
+    std::optional<int32_t> scaleIndex, qualityIndex, colorMode, contrast, blur, rotation;
+    std::optional<PackedColor> monoColor;
+    std::optional<VignetteColor> vignette;
+    PackedColor vignetteCustom = 0;
+    std::optional<int32_t> vignetteShape, vignetteThickness, specialEffect;
+};
+
+// Parses argv[1..]. On a usage error returns false with a message that names
+// the option and lists what it accepts.
+bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* request,
+                       std::wstring* error);
+
+// Applies the options that were given to options.
+void ApplyCliOptions(const CliRequest& request, OutputOptions* options);
+
+// The --help text.
+std::wstring CliUsage();
