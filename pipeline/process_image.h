@@ -5,7 +5,7 @@
 
 #include <string>
 
-class VignetteMask;  // effects/vignette.h
+#include "effects/vignette.h"
 #include "options/output_options.h"
 
 // Characters in the message buffer, terminator included.

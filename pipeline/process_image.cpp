@@ -1,0 +1,134 @@
+#include "pipeline/process_image.h"
+
+#include <cstdarg>
+#include <cwchar>
+#include <new>
+#include <vector>
+
+#include "pipeline/effect_chain.h"
+#include "pipeline/jpeg_decode.h"
+#include "pipeline/jpeg_encode.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Formats into the caller's message buffer; a message that does not fit is
+// cut (never split inside a surrogate pair).
+void SetMessage(wchar_t* message, const wchar_t* format, ...) {
+    std::vector<wchar_t> text;
+    for (size_t size = 1024; size <= (1u << 20); size *= 4) {
+        text.assign(size, 0);
+        va_list args;
+        va_start(args, format);
+        int n = vswprintf(text.data(), size, format, args);
+        va_end(args);
+        if (n >= 0) break;
+        text.clear();
+    }
+    if (text.empty()) text.assign(1, 0);
+    size_t length = wcslen(text.data());
+    if (length > kMessageLength - 1) {
+        length = kMessageLength - 1;
+        if (text[length - 1] >= 0xD800 && text[length - 1] < 0xDC00) --length;
+    }
+    wmemcpy(message, text.data(), length);
+    message[length] = 0;
+}
+
+std::wstring Wide(const std::string& text) { return plat::DecodeUtf8(text); }
+
+}  // namespace
+
+size_t FileNameOffset(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? 0 : slash + 1;
+}
+
+bool HasJpegExtension(const std::wstring& name) {
+    size_t dot = name.rfind(L'.');
+    std::wstring extension = dot == std::wstring::npos ? name : name.substr(dot + 1);
+    static const wchar_t* const kExtensions[] = {L"jpg", L"jpeg", L"jpe", L"jif", L"jfif", L"jfi"};
+    for (const wchar_t* accepted : kExtensions)
+        if (plat::CompareNoCase(extension.c_str(), accepted) == 0) return true;
+    return false;
+}
+
+bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
+                  const std::wstring& outputFolder, EffectSettings settings,
+                  VignetteMask* vignetteMask) {
+    SetMessage(message, L"Error occurred during image process.");
+    const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
+    if (!HasJpegExtension(name)) {
+        SetMessage(message, L"UNSUPPORTED FILE");
+        return false;
+    }
+
+    const OutputOptions& o = settings.output;
+    plat::File source = plat::OpenForReading(sourcePath);
+    if (!source.IsOpen()) {
+        SetMessage(message, L"Failed to open source file \"%ls\". (ProcessImage())", name.c_str());
+        return false;
+    }
+
+    DecodedJpeg decoded;
+    DecodeStatus status = DecodeJpeg(&source, o.scaleIndex, o.colorMode == kColorGrayscale, &decoded);
+    switch (status) {
+        case DecodeStatus::kOk: break;
+        case DecodeStatus::kTableFailed:
+            SetMessage(message, L"Failed to allocate memory. (ProcessImage() #1)");
+            return false;
+        case DecodeStatus::kRowFailed:
+            SetMessage(message, L"Failed to allocate memory. (ProcessImage() #2)");
+            return false;
+        case DecodeStatus::kTooLarge:
+            SetMessage(message,
+                       L"Failed to read source file \"%ls\". (%u x %u pixels is more than the "
+                       L"limit of %u megapixels)",
+                       name.c_str(), decoded.sourceWidth, decoded.sourceHeight,
+                       (unsigned)(kMaxSourcePixels / 1000000));
+            return false;
+        case DecodeStatus::kLibraryError:
+            SetMessage(message, L"Failed to read source file \"%ls\". (%ls)", name.c_str(),
+                       Wide(decoded.message).c_str());
+            return false;
+    }
+    ImageRows& image = decoded.image;
+    ImageRowsHolder holdImage(&image);
+
+    VignetteMask ownMask;
+    OutlineShadowScratch scratch;
+    ApplyEffectChain(image.rows, (int)image.width, (int)image.height, image.bytesPerPixel == 1,
+                     &settings, vignetteMask ? vignetteMask : &ownMask, &scratch);
+
+    std::wstring outputPath;
+    try {
+        outputPath = outputFolder + plat::kPathSeparator + name;
+    } catch (const std::bad_alloc&) {
+        SetMessage(message, L"Failed to allocate memory. (ProcessImage() #3)");
+        return false;
+    }
+    plat::File output = plat::CreateForWriting(outputPath);
+    if (!output.IsOpen()) {
+        SetMessage(message, L"Failed to save a new file \"%ls\". (ProcessImage())", name.c_str());
+        return false;
+    }
+
+    std::string libraryMessage;
+    EncodeStatus written = EncodeJpeg(&output, image, QualityValues[o.qualityIndex], o.rotation,
+                                      &libraryMessage);
+    output.Close();
+    source.Close();
+    if (written != EncodeStatus::kOk) {
+        // A half-written file must not pass for a result.
+        plat::RemoveFile(outputPath);
+        if (written == EncodeStatus::kTurnFailed)
+            SetMessage(message, L"Failed to allocate memory. (ProcessImage() #4)");
+        else
+            SetMessage(message, L"Failed to write a new file \"%ls\". (%ls)", name.c_str(),
+                       Wide(libraryMessage).c_str());
+        return false;
+    }
+    SetMessage(message, L"%d x %d -> %d x %d", (int)decoded.sourceWidth, (int)decoded.sourceHeight,
+               (int)image.width, (int)image.height);
+    return true;
+}

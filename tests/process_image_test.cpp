@@ -1,0 +1,134 @@
+#include "pipeline/process_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+
+#include "effects/vignette.h"
+#include "pipeline/jpeg_decode.h"
+#include "tests/test_support.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+EffectSettings DefaultSettings() {
+    EffectSettings s{kLoadOutputOptions, kLoadOutlineShadowSettings};
+    return s;
+}
+
+struct Outcome {
+    bool ok;
+    std::wstring message;
+};
+
+Outcome Process(const std::wstring& source, const std::wstring& folder, EffectSettings s) {
+    wchar_t message[kMessageLength];
+    VignetteMask mask;
+    bool ok = ProcessImage(message, source, folder, s, &mask);
+    return {ok, message};
+}
+
+}  // namespace
+
+TEST(ProcessImage, ExtensionRule) {
+    struct Case { const wchar_t* name; bool accepted; } cases[] = {
+        {L"photo.JPG", true},      {L"photo.Jpeg", true},  {L"photo.jfi", true},
+        {L"photo.jpe", true},      {L"photo.JFIF", true},  {L"photo.jif", true},
+        {L"jpg", true},            // no dot: the whole name is the extension
+        {L"photo.jpg.txt", false}, {L"photo.png", false},  {L"photo.", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasJpegExtension(c.name), c.accepted) << plat::EncodeUtf8(c.name);
+
+    EXPECT_EQ(FileNameOffset(L"a/b/c.jpg"), 4u);
+    EXPECT_EQ(FileNameOffset(L"C:\\x\\y.jpg"), 5u);
+    EXPECT_EQ(FileNameOffset(L"y.jpg"), 0u);
+
+    std::wstring folder = MakeScratchFolder(L"process_ext");
+    Outcome png = Process(JoinPath(folder, L"photo.png"), folder, DefaultSettings());
+    EXPECT_FALSE(png.ok);
+    EXPECT_EQ(png.message, L"UNSUPPORTED FILE");
+}
+
+TEST(ProcessImage, WritesTheScaledTurnedFileAndReportsTheUnturnedSize) {
+    std::wstring folder = MakeScratchFolder(L"process_ok");
+    std::wstring out = MakeScratchFolder(L"process_ok_out");
+    // A name without the usual extension, reached with '/' separators.
+    std::wstring source = JoinPath(folder, L"jpg");
+    ASSERT_TRUE(WriteWholeFile(source, ReadWholeFile(TestDataPath(L"cat_1001x667.jpg"))));
+
+    EffectSettings s = DefaultSettings();
+    s.output.scaleIndex = 2;
+    s.output.rotation = kRotateCW;
+    s.output.colorMode = kColorGrayscale;
+    Outcome r = Process(source, out, s);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.message, L"1001 x 667 -> 251 x 167");
+
+    plat::File written = plat::OpenForReading(JoinPath(out, L"jpg"));
+    DecodedJpeg d;
+    ASSERT_EQ(DecodeJpeg(&written, 0, false, &d), DecodeStatus::kOk);
+    ImageRowsHolder hold(&d.image);
+    EXPECT_EQ(d.image.width, 167u);
+    EXPECT_EQ(d.image.height, 251u);
+    EXPECT_EQ(d.image.bytesPerPixel, 1);  // Grayscale writes a one-component file
+}
+
+TEST(ProcessImage, BadSourcesFailAndLeaveNoOutput) {
+    std::wstring folder = MakeScratchFolder(L"process_bad");
+    std::wstring out = MakeScratchFolder(L"process_bad_out");
+    std::string png = "\x89PNG\r\n\x1a\n" + std::string(64, 'x');
+    struct Case { const wchar_t* name; std::string bytes; const wchar_t* message; } cases[] = {
+        {L"empty.jpg", "", L"Failed to read source file \"empty.jpg\". (Empty input file)"},
+        {L"png.jpg", png,
+         L"Failed to read source file \"png.jpg\". (Not a JPEG file: starts with 0x89 0x50)"},
+    };
+    for (const auto& c : cases) {
+        std::wstring source = JoinPath(folder, c.name);
+        ASSERT_TRUE(WriteWholeFile(source, c.bytes));
+        Outcome r = Process(source, out, DefaultSettings());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_FALSE(FileExists(JoinPath(out, c.name)));
+    }
+    Outcome missing = Process(JoinPath(folder, L"gone.jpg"), out, DefaultSettings());
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.message, L"Failed to open source file \"gone.jpg\". (ProcessImage())");
+
+    std::wstring source = JoinPath(folder, L"ok.jpg");
+    ASSERT_TRUE(WriteWholeFile(source, ReadWholeFile(TestDataPath(L"coffee.jpg"))));
+    Outcome noFolder = Process(source, JoinPath(out, L"missing"), DefaultSettings());
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_EQ(noFolder.message, L"Failed to save a new file \"ok.jpg\". (ProcessImage())");
+}
+
+TEST(ProcessImage, LongMessageIsCutToTheBuffer) {
+    std::wstring folder = MakeScratchFolder(L"process_long");
+    wchar_t message[kMessageLength + 8];
+    wmemset(message, L'#', kMessageLength + 8);
+    // The name inside the open-failure message makes it longer than the buffer.
+    std::wstring longName = std::wstring(1100, L'z') + L".jpg";
+    VignetteMask mask;
+    EXPECT_FALSE(ProcessImage(message, JoinPath(folder, longName), folder, DefaultSettings(), &mask));
+    EXPECT_EQ(wcslen(message), (size_t)kMessageLength - 1);
+    EXPECT_EQ(message[kMessageLength], L'#');  // nothing past the buffer
+}
+
+#ifndef _WIN32
+TEST(ProcessImage, FailedWriteRemovesThePartialFile) {
+    // The output name leads to a device that is always full.
+    std::wstring folder = MakeScratchFolder(L"process_full");
+    std::wstring out = MakeScratchFolder(L"process_full_out");
+    std::wstring source = JoinPath(folder, L"big.jpg");
+    ASSERT_TRUE(WriteWholeFile(source, ReadWholeFile(TestDataPath(L"coffee.jpg"))));
+    std::string link = plat::EncodeUtf8(JoinPath(out, L"big.jpg"));
+    if (symlink("/dev/full", link.c_str()) != 0) GTEST_SKIP() << "no /dev/full";
+    Outcome r = Process(source, out, DefaultSettings());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message,
+              L"Failed to write a new file \"big.jpg\". (Output file write error --- out of disk space?)");
+    EXPECT_EQ(plat::GetPathAttributes(JoinPath(out, L"big.jpg")), plat::kAttrInvalid);
+}
+#endif
