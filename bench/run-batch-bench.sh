@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The whole-batch benchmark: the command-line front end beside
+# `djpeg -scale 1/2 | cjpeg -quality 90 -baseline` run file after file, on
+# the same camera-like photos of 12 and 24 megapixels, in the same run.
+#
+#   bench/run-batch-bench.sh [BUILD_DIR]
+#
+# BUILD_DIR holds a Release build of vantor-resize (default: build/bench-batch,
+# configured and built here). Environment:
+#   VR_BENCH_COPIES  copies of each photo in the set (default 3)
+#   VR_BENCH_ROUNDS  rounds; each figure is the median (default 3)
+#   VR_BENCH_WIN_BUILD  a Windows build folder: its vantor-resize.exe is timed
+#                       under Wine too
+#
+# Figures: CPU time with --jobs 1 against the pipe's CPU time; wall time with
+# the default jobs against the pipe's wall time; all effects on (Vivid x2,
+# contrast Auto, blur Strong, Medium frame vignette, Outline & Shadow) against
+# no effects; peak memory for one 24-megapixel photo.
+#
+# The photos are real photographs scaled up to 12 and 24 megapixels; an
+# upscaled picture holds less detail than a camera file and decodes a little
+# faster, for both sides alike.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${1:-$root/build/bench-batch}
+copies=${VR_BENCH_COPIES:-3}
+rounds=${VR_BENCH_ROUNDS:-3}
+
+for tool in djpeg cjpeg; do
+    command -v $tool >/dev/null || { echo "needs $tool (package libjpeg-turbo-progs)" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (package time)" >&2; exit 2; }
+
+if [ ! -x "$build/vantor-resize" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j2 --target vantor-resize >/dev/null
+fi
+cli=$build/vantor-resize
+
+photos=$("$here/make-bench-photos.sh")
+work=$(mktemp -d "${TMPDIR:-/tmp}/vr-batch-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/set"
+for i in $(seq 1 "$copies"); do
+    cp "$photos/photo-12mp.jpg" "$work/set/photo12-$i.jpg"
+    cp "$photos/photo-24mp.jpg" "$work/set/photo24-$i.jpg"
+done
+set_files=("$work/set"/*.jpg)
+
+no_effects=(--scale 1/2 --quality 90 --color Original --contrast Original --blur None
+            --rotation None --vignette None --effect None)
+all_effects=(--scale 1/2 --quality 90 --color 'Vivid x2' --contrast Auto --blur Strong
+             --rotation None --vignette Black --vignette-shape Frame --vignette-thickness Medium
+             --effect 'Outline & Shadow')
+
+# Runs a command under /usr/bin/time; prints "wall cpu" in seconds (CPU is
+# user + system of the command and everything it waited for).
+measure() {
+    /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time.txt"
+}
+
+# The pipe, file after file, as a script of its own so that /usr/bin/time
+# counts every djpeg and cjpeg.
+mkdir -p "$work/pipe"
+{
+    echo 'set -e'
+    for f in "${set_files[@]}"; do
+        echo "djpeg -scale 1/2 '$f' | cjpeg -quality 90 -baseline >'$work/pipe/${f##*/}'"
+    done
+} >"$work/pipe.sh"
+
+run=0
+# A fresh application folder for every run, so no two share an output folder.
+app() {
+    run=$((run + 1))
+    mkdir -p "$work/app$run"
+    echo "$work/app$run"
+}
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+declare -A wall cpu
+record() {  # name command...
+    local name=$1 w c
+    shift
+    read -r w c < <(measure "$@")
+    wall[$name]+="$w "
+    cpu[$name]+="$c "
+}
+
+win_cli=""
+if [ -n "${VR_BENCH_WIN_BUILD:-}" ] && [ -f "$VR_BENCH_WIN_BUILD/vantor-resize.exe" ]; then
+    win_cli="$VR_BENCH_WIN_BUILD/vantor-resize.exe"
+    # Wine's first start in a prefix is slow: start it once before timing.
+    "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" --version >/dev/null 2>&1 || true
+fi
+
+echo "set: $copies x 12 MP + $copies x 24 MP ($(du -sh "$work/set" | cut -f1)), $rounds rounds, $(nproc) cores" >&2
+for round in $(seq 1 "$rounds"); do
+    echo "round $round of $rounds" >&2
+    record pipe bash "$work/pipe.sh"
+    record jobs1 "$cli" --app-folder "$(app)" --jobs 1 "${no_effects[@]}" "${set_files[@]}"
+    record jobsN "$cli" --app-folder "$(app)" "${no_effects[@]}" "${set_files[@]}"
+    record effects "$cli" --app-folder "$(app)" "${all_effects[@]}" "${set_files[@]}"
+    if [ -n "$win_cli" ]; then
+        record wine "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" \
+            --app-folder "$(app)" "${no_effects[@]}" "${set_files[@]}"
+    fi
+    rm -rf "$work"/app*
+done
+
+# Peak memory for one 24-megapixel photo, one job.
+peak() {
+    /usr/bin/time -v -o "$work/time-v.txt" "$@" >/dev/null 2>&1 || true
+    awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time-v.txt"
+}
+one24=("$work/set/photo24-1.jpg")
+peak_plain=$(peak "$cli" --app-folder "$(app)" --jobs 1 "${no_effects[@]}" "${one24[@]}")
+peak_effects=$(peak "$cli" --app-folder "$(app)" --jobs 1 "${all_effects[@]}" "${one24[@]}")
+peak_pipe=$(peak bash -c "djpeg -scale 1/2 '${one24[0]}' | cjpeg -quality 90 -baseline >/dev/null")
+
+m() { echo "$1" | median; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+pipe_wall=$(m "${wall[pipe]}") pipe_cpu=$(m "${cpu[pipe]}")
+j1_wall=$(m "${wall[jobs1]}") j1_cpu=$(m "${cpu[jobs1]}")
+jn_wall=$(m "${wall[jobsN]}") jn_cpu=$(m "${cpu[jobsN]}")
+fx_wall=$(m "${wall[effects]}") fx_cpu=$(m "${cpu[effects]}")
+
+printf '%-34s %9s %9s\n' "run (median of $rounds)" "wall s" "CPU s"
+printf '%-34s %9s %9s\n' "djpeg | cjpeg, file after file" "$pipe_wall" "$pipe_cpu"
+printf '%-34s %9s %9s\n' "vantor-resize --jobs 1" "$j1_wall" "$j1_cpu"
+printf '%-34s %9s %9s\n' "vantor-resize (jobs $(nproc))" "$jn_wall" "$jn_cpu"
+printf '%-34s %9s %9s\n' "vantor-resize, all effects" "$fx_wall" "$fx_cpu"
+if [ -n "$win_cli" ]; then
+    printf '%-34s %9s %9s\n' "vantor-resize.exe under Wine" "$(m "${wall[wine]}")" "$(m "${cpu[wine]}")"
+fi
+echo
+echo "CPU  --jobs 1 / pipe:            $(ratio "$j1_cpu" "$pipe_cpu")   (target <= 1.00)"
+echo "wall default jobs / pipe:        $(ratio "$jn_wall" "$pipe_wall")   (target <= 0.95)"
+echo "all effects / no effects, wall:  $(ratio "$fx_wall" "$jn_wall")"
+echo "all effects / no effects, CPU:   $(ratio "$fx_cpu" "$jn_cpu")"
+echo "peak memory, one 24 MP photo:    ${peak_plain} MB (all effects ${peak_effects} MB; pipe ${peak_pipe} MB)"
