@@ -7,92 +7,28 @@
 // pass goes through a 256-entry table.
 #include "effects/contrast.h"
 
+#include "effects/cpu_dispatch.h"
+
 namespace {
 
+// What the measuring pass finds: the lowest, highest and mean sample.
 struct Measure {
     double lowest;
     double highest;
     double mean;
 };
 
-// Gray samples are bytes: every partial sum of a row is an integer far below
-// 2^53, so an integer sum converts to the same double as a double sum would.
-Measure MeasureGray(uint8_t** rows, int width, int height) {
-    int lowest = 255, highest = 0;
-    double total = 0.0;
-    for (int y = height - 1; y >= 0; --y) {
-        const uint8_t* p = rows[y];
-        uint64_t sum = 0;
-        int lo = 255, hi = 0;
-        for (int x = 0; x < width; ++x) {
-            const int v = p[x];
-            sum += (uint64_t)v;
-            lo = v < lo ? v : lo;
-            hi = v > hi ? v : hi;
-        }
-        lowest = lo < lowest ? lo : lowest;
-        highest = hi > highest ? hi : highest;
-        total += (double)sum / width;
-    }
-    return {(double)lowest, (double)highest, total / height};
-}
+namespace base {
+#include "effects/contrast_kernels.inc"
+}  // namespace base
 
-struct LumaTables {
-    double red[256], green[256], blue[256];
-};
-
-// Luminance of one pixel: (G * 0.587 + R * 0.299) + B * 0.114, the products
-// read from tables that hold exactly the same doubles.
-inline double PixelLuma(const LumaTables& t, const uint8_t* q) {
-    return (t.green[q[1]] + t.red[q[0]]) + t.blue[q[2]];
-}
-
-// Color pictures are measured by luminance. The lowest luminance is searched
-// from 1.0 and the highest from 0.0, so the lower end of a color picture is
-// never above 1.
-Measure MeasureColor(uint8_t** rows, int width, int height) {
-    LumaTables t;
-    for (int i = 0; i < 256; ++i) {
-        t.red[i] = i * 0.299;
-        t.green[i] = i * 0.587;
-        t.blue[i] = i * 0.114;
-    }
-    double lo[4] = {1.0, 1.0, 1.0, 1.0};
-    double hi[4] = {0.0, 0.0, 0.0, 0.0};
-    double total = 0.0;
-    int y = height - 1;
-    for (; y >= 3; y -= 4) {
-        const uint8_t* p[4] = {rows[y], rows[y - 1], rows[y - 2], rows[y - 3]};
-        double sum[4] = {0.0, 0.0, 0.0, 0.0};
-        for (int x = width - 1; x >= 0; --x) {
-            for (int k = 0; k < 4; ++k) {
-                const double l = PixelLuma(t, p[k] + 3 * x);
-                sum[k] += l;
-                lo[k] = l < lo[k] ? l : lo[k];
-                hi[k] = l > hi[k] ? l : hi[k];
-            }
-        }
-        for (int k = 0; k < 4; ++k) total += sum[k] / width;
-    }
-    for (; y >= 0; --y) {
-        const uint8_t* p = rows[y];
-        double sum = 0.0;
-        for (int x = width - 1; x >= 0; --x) {
-            const double l = PixelLuma(t, p + 3 * x);
-            sum += l;
-            lo[0] = l < lo[0] ? l : lo[0];
-            hi[0] = l > hi[0] ? l : hi[0];
-        }
-        total += sum / width;
-    }
-    Measure m{lo[0], hi[0], total / height};
-    for (int k = 1; k < 4; ++k) {
-        m.lowest = lo[k] < m.lowest ? lo[k] : m.lowest;
-        m.highest = hi[k] > m.highest ? hi[k] : m.highest;
-    }
-    return m;
-}
-
+#if VR_AVX2_BUILD
+VR_BEGIN_AVX2
+namespace avx2 {
+#include "effects/contrast_kernels.inc"
+}  // namespace avx2
+VR_END_AVX2
+#endif
 }  // namespace
 
 ContrastRange ComputeContrastRange(double lowest, double highest, double mean, int contrast) {
@@ -114,7 +50,13 @@ void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contras
     // An empty picture has no mean (it would be 0 / 0).
     if (contrast == 0 || rows == nullptr || width <= 0 || height <= 0) return;
 
-    const Measure m = gray ? MeasureGray(rows, width, height) : MeasureColor(rows, width, height);
+#if VR_AVX2_BUILD
+    const bool avx2Build = UseAvx2Build();
+    const Measure m = avx2Build ? avx2::MeasurePicture(rows, width, height, gray)
+                                      : base::MeasurePicture(rows, width, height, gray);
+#else
+    const Measure m = base::MeasurePicture(rows, width, height, gray);
+#endif
     const ContrastRange r = ComputeContrastRange(m.lowest, m.highest, m.mean, contrast);
     const double step = r.range / 255.0;
 
@@ -133,8 +75,11 @@ void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contras
     }
 
     const int n = gray ? width : 3 * width;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* p = rows[y];
-        for (int i = 0; i < n; ++i) p[i] = map[p[i]];
+#if VR_AVX2_BUILD
+    if (avx2Build) {
+        avx2::MapPicture(rows, n, height, map);
+        return;
     }
+#endif
+    base::MapPicture(rows, n, height, map);
 }

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "effects/cpu_dispatch.h"
+
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
@@ -264,17 +266,17 @@ uint8_t VignetteGray(PackedColor color) {
 }
 
 namespace {
+namespace base {
+#include "effects/vignette_blend.inc"
+}  // namespace base
 
-// new = ((255 - w) * color + w * old) >> 8, except that 255 keeps the byte
-// and 0 takes the color as it is.
-void BlendBytes(uint8_t* p, const uint8_t* weights, const uint8_t* colors, int count) {
-    for (int i = 0; i < count; ++i) {
-        const uint32_t w = weights[i], c = colors[i], old = p[i];
-        const uint8_t mixed = (uint8_t)(((255 - w) * c + w * old) >> 8);
-        p[i] = w == 255 ? (uint8_t)old : (w == 0 ? (uint8_t)c : mixed);
-    }
-}
-
+#if VR_AVX2_BUILD
+VR_BEGIN_AVX2
+namespace avx2 {
+#include "effects/vignette_blend.inc"
+}  // namespace avx2
+VR_END_AVX2
+#endif
 }  // namespace
 
 void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
@@ -295,24 +297,13 @@ void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bo
         const uint8_t rgb[3] = {PackedRed(color), PackedGreen(color), PackedBlue(color)};
         for (int i = 0; i < 3 * width; ++i) colors[i] = rgb[i % 3];
     }
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* m = mask->Row(y);
-        uint8_t* p = rows[y];
-        const int keepBegin = mask->keepBegin_[y], keepEnd = mask->keepEnd_[y];
-        if (gray) {
-            BlendBytes(p, m, colors, keepBegin);
-            BlendBytes(p + keepEnd, m + keepEnd, colors, width - keepEnd);
-            continue;
-        }
-        // The weights spread to the three bytes of each pixel; the colors
-        // repeat every 3 bytes, so both pieces start on the same pattern.
-        for (int x = 0; x < keepBegin; ++x) {
-            weights[3 * x] = weights[3 * x + 1] = weights[3 * x + 2] = m[x];
-        }
-        for (int x = keepEnd; x < width; ++x) {
-            weights[3 * x] = weights[3 * x + 1] = weights[3 * x + 2] = m[x];
-        }
-        BlendBytes(p, weights, colors, 3 * keepBegin);
-        BlendBytes(p + 3 * keepEnd, weights + 3 * keepEnd, colors, 3 * (width - keepEnd));
+#if VR_AVX2_BUILD
+    if (UseAvx2Build()) {
+        avx2::BlendPicture(rows, width, height, gray, mask->plane_, mask->keepBegin_,
+                           mask->keepEnd_, weights, colors);
+        return;
     }
+#endif
+    base::BlendPicture(rows, width, height, gray, mask->plane_, mask->keepBegin_, mask->keepEnd_,
+                       weights, colors);
 }
