@@ -11,6 +11,32 @@ namespace {
 
 bool HasArea(int width, int height) { return width > 0 && height > 0; }
 
+// Loops that the compiler vectorises well only with the shuffles of newer x86
+// processors (the interleaved red, green, blue bytes) get a second copy
+// compiled for AVX2, chosen at run time. Both copies compute the same bytes.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define VR_PLANES_AVX2 1
+bool wideVectorsAllowed = true;
+
+bool UseAvx2() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported && wideVectorsAllowed;
+}
+
+__attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict in,
+                                                 uint8_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x) out[x] = PlaneLuminance(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+}
+#endif
+
+// Whether any of the eight bytes of `group` is 0.
+bool HasZeroByte(uint64_t group) {
+    return ((group - 0x0101010101010101ull) & ~group & 0x8080808080808080ull) != 0;
+}
+
 uint8_t Min(uint8_t a, uint8_t b) { return a < b ? a : b; }
 uint8_t Max(uint8_t a, uint8_t b) { return a < b ? b : a; }
 uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) { return Max(Min(a, b), Min(Max(a, b), c)); }
@@ -34,8 +60,9 @@ uint8_t ClippedMedian(const uint8_t* const* source, int width, int height, int x
 // nine values is then the median of (largest column minimum, median of the
 // column medians, smallest column maximum), which needs only minimum and
 // maximum operations.
-void MedianRowInterior(const uint8_t* __restrict above, const uint8_t* __restrict at,
-                       const uint8_t* __restrict below, uint8_t* __restrict out, int width) {
+inline __attribute__((always_inline)) void MedianRowInterior(
+    const uint8_t* __restrict above, const uint8_t* __restrict at,
+    const uint8_t* __restrict below, uint8_t* __restrict out, int width) {
     for (int x = 1; x < width - 1; ++x) {
         uint8_t a0 = above[x - 1], b0 = at[x - 1], c0 = below[x - 1];
         uint8_t a1 = above[x], b1 = at[x], c1 = below[x];
@@ -49,6 +76,22 @@ void MedianRowInterior(const uint8_t* __restrict above, const uint8_t* __restric
     }
 }
 
+#ifdef VR_PLANES_AVX2
+__attribute__((target("avx2"))) void MedianRowInteriorAvx2(const uint8_t* above, const uint8_t* at,
+                                                           const uint8_t* below, uint8_t* out,
+                                                           int width) {
+    MedianRowInterior(above, at, below, out, width);
+}
+#endif
+
+void MedianRow(const uint8_t* above, const uint8_t* at, const uint8_t* below, uint8_t* out,
+               int width) {
+#ifdef VR_PLANES_AVX2
+    if (UseAvx2()) return MedianRowInteriorAvx2(above, at, below, out, width);
+#endif
+    MedianRowInterior(above, at, below, out, width);
+}
+
 // Columns of the outline mask handled together: their column sums live in a
 // small array on the stack.
 constexpr int kOutlineStrip = 1024;
@@ -56,8 +99,10 @@ constexpr int kOutlineStrip = 1024;
 // Outline test for `n` pixels whose window has the same count of values;
 // `columns` holds the column sums from the pixel left of the first one.
 template <int count>
-void OutlineSpan(const uint16_t* __restrict columns, const uint8_t* __restrict own,
-                 uint8_t* __restrict out, int n, int level) {
+inline __attribute__((always_inline)) void OutlineSpanBody(const uint16_t* __restrict columns,
+                                                           const uint8_t* __restrict own,
+                                                           uint8_t* __restrict out, int n,
+                                                           int level) {
     // Sums reach 9 x 255 and `mean - level` stays within -256..511, so
     // 16-bit lanes hold every value.
     const int16_t shift = (int16_t)level;
@@ -66,6 +111,22 @@ void OutlineSpan(const uint16_t* __restrict columns, const uint8_t* __restrict o
         const int16_t limit = (int16_t)((int16_t)(sum / count) - shift);
         out[i] = (int16_t)own[i] < limit ? 0 : 255;
     }
+}
+
+#ifdef VR_PLANES_AVX2
+template <int count>
+__attribute__((target("avx2"))) void OutlineSpanAvx2(const uint16_t* columns, const uint8_t* own,
+                                                     uint8_t* out, int n, int level) {
+    OutlineSpanBody<count>(columns, own, out, n, level);
+}
+#endif
+
+template <int count>
+void OutlineSpan(const uint16_t* columns, const uint8_t* own, uint8_t* out, int n, int level) {
+#ifdef VR_PLANES_AVX2
+    if (UseAvx2()) return OutlineSpanAvx2<count>(columns, own, out, n, level);
+#endif
+    OutlineSpanBody<count>(columns, own, out, n, level);
 }
 
 // One pixel on the left or right edge, whose window has one column fewer.
@@ -169,6 +230,12 @@ void LumaPlane(uint8_t* const* rows, int width, int height, bool gray, uint8_t**
             std::memcpy(out, in, (size_t)width);
             continue;
         }
+#ifdef VR_PLANES_AVX2
+        if (UseAvx2()) {
+            LumaRowAvx2(in, out, width);
+            continue;
+        }
+#endif
         for (int x = 0; x < width; ++x)
             out[x] = (uint8_t)(int)(weighted[0][in[3 * x]] + weighted[1][in[3 * x + 1]] +
                                     weighted[2][in[3 * x + 2]]);
@@ -186,7 +253,7 @@ void GroupPlane(uint8_t** plane, int width, int height) {
 void SmoothPlane(const uint8_t* const* source, uint8_t** smoothed, int width, int height) {
     if (!source || !smoothed || !HasArea(width, height)) return;
     for (int y = 1; y < height - 1; ++y) {
-        MedianRowInterior(source[y - 1], source[y], source[y + 1], smoothed[y], width);
+        MedianRow(source[y - 1], source[y], source[y + 1], smoothed[y], width);
         smoothed[y][0] = ClippedMedian(source, width, height, 0, y);
         if (width > 1) smoothed[y][width - 1] = ClippedMedian(source, width, height, width - 1, y);
     }
@@ -247,6 +314,12 @@ void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
     if (!rows || !mask || !HasArea(width, height)) return;
     const uint8_t red = PackedRed(color), green = PackedGreen(color), blue = PackedBlue(color);
     const uint8_t level = PlaneLuminance(red, green, blue);
+    uint8_t pattern[24];  // eight pixels of the color
+    for (int i = 0; i < 8; ++i) {
+        pattern[3 * i] = red;
+        pattern[3 * i + 1] = green;
+        pattern[3 * i + 2] = blue;
+    }
     for (int y = 0; y < height; ++y) {
         uint8_t* __restrict pixels = rows[y];
         const uint8_t* __restrict marks = mask[y];
@@ -254,11 +327,29 @@ void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
             for (int x = 0; x < width; ++x) pixels[x] = marks[x] == 0 ? level : pixels[x];
             continue;
         }
-        for (int x = 0; x < width; ++x) {
-            if (marks[x] != 0) continue;
-            pixels[3 * x] = red;
-            pixels[3 * x + 1] = green;
-            pixels[3 * x + 2] = blue;
+        // Eight mask bytes are looked at together: a group without a 0 is
+        // skipped, a group of all 0 is painted with one copy.
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t group;
+            std::memcpy(&group, marks + x, 8);
+            if (group == 0) {
+                std::memcpy(pixels + 3 * x, pattern, sizeof pattern);
+                continue;
+            }
+            if (!HasZeroByte(group)) continue;
+            for (int i = x; i < x + 8; ++i)
+                if (marks[i] == 0) std::memcpy(pixels + 3 * i, pattern, 3);
         }
+        for (; x < width; ++x)
+            if (marks[x] == 0) std::memcpy(pixels + 3 * x, pattern, 3);
     }
+}
+
+void UseWideVectorsForPlanes(bool allow) {
+#ifdef VR_PLANES_AVX2
+    wideVectorsAllowed = allow;
+#else
+    (void)allow;
+#endif
 }

@@ -66,3 +66,8 @@ void FillPicture(uint8_t** rows, int width, int height, bool gray, PackedColor c
 // As FillPicture, but only where the mask byte is 0.
 void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
                       const uint8_t* const* mask, PackedColor color);
+
+// On x86-64 processors with AVX2 some loops run in a copy compiled for it;
+// false keeps to the baseline copies. The bytes are the same either way: the
+// tests compare both.
+void UseWideVectorsForPlanes(bool allow);

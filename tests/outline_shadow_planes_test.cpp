@@ -67,17 +67,22 @@ int SlowLuminance(int red, int green, int blue) {
 // red; gray bytes are copied.
 TEST(LumaPlaneTest, EveryColorTakesItsLuminanceAndGrayBytesAreCopied) {
     TestPicture color(256, 256, 3), plane(256, 256, 1);
-    for (int red = 0; red < 256; ++red) {
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x) {
-                uint8_t* p = color.At(x, y);
-                p[0] = (uint8_t)red, p[1] = (uint8_t)x, p[2] = (uint8_t)y;
-            }
-        LumaPlane(color.Rows(), 256, 256, false, plane.Rows());
-        for (int y = 0; y < 256; ++y)
-            for (int x = 0; x < 256; ++x)
-                ASSERT_EQ(*plane.At(x, y), SlowLuminance(red, x, y)) << red << "," << x << "," << y;
+    for (bool wide : {false, true}) {
+        UseWideVectorsForPlanes(wide);
+        for (int red = 0; red < 256; ++red) {
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x) {
+                    uint8_t* p = color.At(x, y);
+                    p[0] = (uint8_t)red, p[1] = (uint8_t)x, p[2] = (uint8_t)y;
+                }
+            LumaPlane(color.Rows(), 256, 256, false, plane.Rows());
+            for (int y = 0; y < 256; ++y)
+                for (int x = 0; x < 256; ++x)
+                    ASSERT_EQ(*plane.At(x, y), SlowLuminance(red, x, y))
+                        << red << "," << x << "," << y << (wide ? " wide" : "");
+        }
     }
+    UseWideVectorsForPlanes(true);
     TestPicture gray = RandomPlane(9, 4, 4), copy(9, 4, 1);
     LumaPlane(gray.Rows(), 9, 4, true, copy.Rows());
     EXPECT_EQ(copy.pixels, gray.pixels);
@@ -95,32 +100,39 @@ TEST(GroupPlaneTest, KeepsTheTwoHighBits) {
 // The fast median against the sorted clipped window, on wide-range noise and
 // on noise with many equal values.
 TEST(SmoothPlaneTest, MatchesSortedWindowEverywhere) {
-    for (const Size& size : kSizes)
-        for (int levels : {256, 3}) {
-            TestPicture source = RandomPlane(size.width, size.height, size.width * 31 + levels);
-            // Three levels give many ties.
-            if (levels == 3)
-                for (auto& v : source.pixels) v = (uint8_t)(v % 3 * 127);
-            TestPicture smoothed(size.width, size.height, 1);
-            SmoothPlane(source.Rows(), smoothed.Rows(), size.width, size.height);
-            for (int y = 0; y < size.height; ++y)
-                for (int x = 0; x < size.width; ++x)
-                    ASSERT_EQ(*smoothed.At(x, y), SlowMedian(source, x, y))
-                        << size.width << "x" << size.height << " at " << x << "," << y;
-        }
+    for (bool wide : {false, true}) {
+        for (const Size& size : kSizes)
+            for (int levels : {256, 3}) {
+                TestPicture source = RandomPlane(size.width, size.height, size.width * 31 + levels);
+                // Three levels give many ties.
+                if (levels == 3)
+                    for (auto& v : source.pixels) v = (uint8_t)(v % 3 * 127);
+                TestPicture smoothed(size.width, size.height, 1);
+                UseWideVectorsForPlanes(wide);
+                SmoothPlane(source.Rows(), smoothed.Rows(), size.width, size.height);
+                for (int y = 0; y < size.height; ++y)
+                    for (int x = 0; x < size.width; ++x)
+                        ASSERT_EQ(*smoothed.At(x, y), SlowMedian(source, x, y))
+                            << size.width << "x" << size.height << " at " << x << "," << y
+                            << (wide ? " wide" : "");
+            }
+    }
 }
 
 TEST(DetectOutlineTest, MatchesClippedWindowMean) {
-    for (const Size& size : kSizes) {
-        TestPicture source = RandomPlane(size.width, size.height, size.height * 17 + 5);
-        TestPicture mask(size.width, size.height, 1);
-        for (int level : {-300, -3, 0, 4, 40, 255, 1000}) {
-            DetectOutline(source.Rows(), mask.Rows(), size.width, size.height, level);
-            for (int y = 0; y < size.height; ++y)
-                for (int x = 0; x < size.width; ++x)
-                    ASSERT_EQ(*mask.At(x, y), SlowOutline(source, x, y, level))
-                        << size.width << "x" << size.height << " level " << level << " at " << x
-                        << "," << y;
+    for (bool wide : {false, true}) {
+        for (const Size& size : kSizes) {
+            TestPicture source = RandomPlane(size.width, size.height, size.height * 17 + 5);
+            TestPicture mask(size.width, size.height, 1);
+            for (int level : {-300, -3, 0, 4, 40, 255, 1000}) {
+                UseWideVectorsForPlanes(wide);
+                DetectOutline(source.Rows(), mask.Rows(), size.width, size.height, level);
+                for (int y = 0; y < size.height; ++y)
+                    for (int x = 0; x < size.width; ++x)
+                        ASSERT_EQ(*mask.At(x, y), SlowOutline(source, x, y, level))
+                            << size.width << "x" << size.height << " level " << level << " at " << x
+                            << "," << y << (wide ? " wide" : "");
+            }
         }
     }
 }
@@ -184,19 +196,21 @@ TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
             EXPECT_EQ(*gray.At(x, y), 76);
         }
 
-    TestPicture mask(4, 3, 1);
-    std::fill(mask.pixels.begin(), mask.pixels.end(), 255);
-    *mask.At(1, 2) = 0;
-    *mask.At(3, 0) = 0;
-    *mask.At(0, 1) = 128;  // only 0 paints
-    TestPicture before(4, 3, 3);
+    // Wide enough for groups of eight mask bytes that are all 0, all 255 and
+    // mixed; only 0 paints.
+    const int w = 37;
+    TestPicture mask = RandomPlane(w, 3, 6);
+    for (auto& v : mask.pixels) v = v % 3 == 0 ? 0 : v % 3 == 1 ? 255 : 128;
+    std::fill(mask.At(0, 0), mask.At(8, 0), 0);
+    std::fill(mask.At(8, 0), mask.At(16, 0), 255);
+    TestPicture before(w, 3, 3);
     before.FillRandom(8);
-    TestPicture painted(before), grayBefore = RandomPlane(4, 3, 2), grayPainted(grayBefore);
+    TestPicture painted(before), grayBefore = RandomPlane(w, 3, 2), grayPainted(grayBefore);
     const PackedColor blue = 0xFF0000;
-    PaintThroughMask(painted.Rows(), 4, 3, false, mask.Rows(), blue);
-    PaintThroughMask(grayPainted.Rows(), 4, 3, true, mask.Rows(), blue);
+    PaintThroughMask(painted.Rows(), w, 3, false, mask.Rows(), blue);
+    PaintThroughMask(grayPainted.Rows(), w, 3, true, mask.Rows(), blue);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) {
+        for (int x = 0; x < w; ++x) {
             bool marked = *mask.At(x, y) == 0;
             std::vector<uint8_t> pixel(painted.At(x, y), painted.At(x, y) + 3);
             std::vector<uint8_t> original(before.At(x, y), before.At(x, y) + 3);
