@@ -1,0 +1,516 @@
+// The real main window, driven in-process with the messages a user's
+// actions send: drops, menu commands, keys, clicks, view switches.
+#include <windows.h>
+
+#include <atomic>
+#include <filesystem>
+#include <regex>
+
+#include "batch/app_folder.h"
+#include "platform/platform.h"
+#include "resources/resource_ids.h"
+#include "tests/test_support.h"
+#include "tests/win32/ui_harness_win.h"
+#include "ui/app_state_win.h"
+#include "ui/main_window_win.h"
+#include "ui/menu_win.h"
+#include "ui/processing_dialog_win.h"
+
+namespace {
+
+std::wstring ReadText(const std::wstring& path) {
+    std::string bytes = ReadWholeFile(path);
+    return plat::DecodeUtf16LE(bytes.data(), bytes.size());
+}
+
+bool Contains(const std::wstring& text, const std::wstring& part) {
+    return text.find(part) != std::wstring::npos;
+}
+
+const wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------";
+
+// Output folders are named by the second a run starts: two runs in one test
+// wait for the next second in between.
+void WaitForNextSecond() {
+    int second = plat::GetLocalClock().second;
+    while (plat::GetLocalClock().second == second) Sleep(20);
+}
+
+using ProcessingTest = MainWindowTest;
+
+TEST_F(ProcessingTest, DropOfOneFileWritesFolderReportAndHistoryAndShowsProgress) {
+    StartWindow();
+    std::wstring photo = CopyFixture(L"coffee.jpg", L"coffee.jpg");
+    DialogTextRecorder recorder;
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop({photo}), 0);
+    WaitForProcessingRuns();
+
+    EXPECT_EQ(recorder.TextsOf(IDC_PROGRESS_INDEX), (std::vector<std::wstring>{L"0", L"1"}));
+    EXPECT_EQ(recorder.TextsOf(IDC_PROGRESS_TOTAL), std::vector<std::wstring>{L"/1"});
+    EXPECT_EQ(recorder.TextsOf(IDC_PROGRESS_FILE), std::vector<std::wstring>{L"coffee.jpg"});
+    EXPECT_EQ(recorder.TextsOf(IDC_PROGRESS_SUMMARY),
+              std::vector<std::wstring>{L"1/2\n100\nOriginal\nOriginal\nNone\nNone\nNo"});
+
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(folders[0]).filename().wstring(),
+                                 std::wregex(L"\\d{4}_\\d\\d_\\d\\d_\\d{4}_\\d\\d")));
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"coffee.jpg")));
+    std::wstring report = ReadText(JoinPath(folders[0], L"Result.txt"));
+    EXPECT_TRUE(Contains(report, L"        Files:1\r\n"));
+    EXPECT_TRUE(Contains(report, L"coffee.jpg\r\n\t600 x 400 -> 300 x 200\r\n"));
+    std::wstring history = ReadText(JoinPath(appFolder_, L"History.txt"));
+    EXPECT_EQ(history.find(L"\uFEFF"), 0u);
+    EXPECT_TRUE(Contains(history, L"1/1 images"));
+    EXPECT_TRUE(Contains(history, L"Welcome to Vantor_resize!"));
+    EXPECT_EQ(ShellOpened(), std::vector<std::wstring>{folders[0]});
+}
+
+TEST_F(ProcessingTest, CancelDuringFirstOfThreeFinishesThatFileOnly) {
+    StartWindow();
+    std::vector<std::wstring> photos = {CopyFixture(L"cat_1001x667.jpg", L"a.jpg"),
+                                        CopyFixture(L"cat_1001x667.jpg", L"b.jpg"),
+                                        CopyFixture(L"cat_1001x667.jpg", L"c.jpg")};
+    // Cancel as soon as the first item is shown: the worker waits for the
+    // dialog to take that text, so the flag is set before the item is done.
+    DialogTextRecorder recorder([](HWND dialog, int control, const std::wstring& text) {
+        if (control == IDC_PROGRESS_INDEX && text == L"1")
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop(photos), 0);
+    WaitForProcessingRuns();
+
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"a.jpg")));
+    EXPECT_FALSE(FileExists(JoinPath(folders[0], L"b.jpg")));
+    EXPECT_FALSE(FileExists(JoinPath(folders[0], L"c.jpg")));
+    std::wstring report = ReadText(JoinPath(folders[0], L"Result.txt"));
+    EXPECT_TRUE(Contains(report, kCanceledLine));
+    EXPECT_FALSE(Contains(report, L"b.jpg"));
+    std::wstring history = ReadText(JoinPath(appFolder_, L"History.txt"));
+    EXPECT_TRUE(Contains(history, L"1/3 images"));
+    EXPECT_TRUE(Contains(history, kCanceledLine));
+}
+
+// A canceled run that is still finishing while a new run is open keeps to
+// itself: its end reaches neither the new dialog nor the new run's cancel
+// flag. The first worker is held inside its end (opening its folder) until
+// the second dialog shows its summary; the second worker then waits until
+// the first has ended and looks whether its own dialog is still open.
+TEST_F(ProcessingTest, CanceledRunEndingDuringANewRunLeavesTheNewDialogAlone) {
+    StartWindow();
+    std::vector<std::wstring> first = {CopyFixture(L"cat_1001x667.jpg", L"first1.jpg"),
+                                       CopyFixture(L"cat_1001x667.jpg", L"first2.jpg")};
+    std::wstring second = CopyFixture(L"coffee.jpg", L"second.jpg");
+
+    HANDLE secondShown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HWND> secondDialog{nullptr};
+    std::atomic<int> opens{0};
+    std::atomic<bool> secondOpenAtItsEnd{false};
+    SetShellOpenFunction([&](HWND, const std::wstring&) -> INT_PTR {
+        if (++opens == 1) {
+            WaitForSingleObject(secondShown, 10000);
+        } else {
+            for (int i = 0; i < 500 && ActiveProcessingRuns() > 1; i++) Sleep(10);
+            Sleep(500);  // room for anything the first run posted to arrive
+            HWND dialog = secondDialog.load();
+            secondOpenAtItsEnd = IsWindow(dialog) && IsWindowVisible(dialog);
+        }
+        return 42;
+    });
+    int summaries = 0;
+    DialogTextRecorder recorder([&](HWND dialog, int control, const std::wstring& text) {
+        if (control == IDC_PROGRESS_SUMMARY && ++summaries == 2) {
+            secondDialog = dialog;
+            SetEvent(secondShown);
+        }
+        if (summaries == 1 && control == IDC_PROGRESS_INDEX && text == L"1")
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop(first), 0);
+    EXPECT_EQ(ActiveProcessingRuns(), 1);  // canceled, still finishing
+    PumpUntil([&] { return opens.load() == 1; });
+    WaitForNextSecond();
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop({second}), 0);
+    WaitForProcessingRuns();
+    CloseHandle(secondShown);
+
+    EXPECT_TRUE(secondOpenAtItsEnd);
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    std::wstring firstReport = ReadText(JoinPath(folders[0], L"Result.txt"));
+    EXPECT_TRUE(Contains(firstReport, kCanceledLine));
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"first1.jpg")));
+    EXPECT_FALSE(FileExists(JoinPath(folders[0], L"first2.jpg")));
+    EXPECT_TRUE(FileExists(JoinPath(folders[1], L"second.jpg")));
+    EXPECT_FALSE(Contains(ReadText(JoinPath(folders[1], L"Result.txt")), kCanceledLine));
+}
+
+TEST_F(ProcessingTest, EnterClosesTheDialogAndTheRunGoesOnToItsEnd) {
+    StartWindow();
+    std::vector<std::wstring> photos = {CopyFixture(L"cat_1001x667.jpg", L"a.jpg"),
+                                        CopyFixture(L"cat_1001x667.jpg", L"b.jpg")};
+    DialogTextRecorder recorder([](HWND dialog, int control, const std::wstring& text) {
+        if (control == IDC_PROGRESS_INDEX && text == L"1")
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop(photos), 0);
+    WaitForProcessingRuns();
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"a.jpg")));
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"b.jpg")));
+    EXPECT_FALSE(Contains(ReadText(JoinPath(folders[0], L"Result.txt")), kCanceledLine));
+}
+
+TEST_F(ProcessingTest, CommandLinePathsRunDuringCreationAndLaterDropsUseTheDrop) {
+    std::wstring a = CopyFixture(L"coffee.jpg", L"one.jpg");
+    std::wstring b = CopyFixture(L"astronaut_gray.jpg", L"two.jpg");
+    std::wstring c = CopyFixture(L"coffee.jpg", L"three.jpg");
+    StartWindow(L"\"" + a + L"\" \"" + b + L"\"");
+    // The run happened inside CreateMainWindow.
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"one.jpg")));
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"two.jpg")));
+
+    WaitForNextSecond();
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop({c}), 0);
+    WaitForProcessingRuns();
+    folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_TRUE(FileExists(JoinPath(folders[1], L"three.jpg")));
+    EXPECT_FALSE(FileExists(JoinPath(folders[1], L"one.jpg")));
+}
+
+// ---------------------------------------------------------------------------
+
+using MenuTest = MainWindowTest;
+
+struct PlainCommand {
+    UINT command;
+    std::function<bool(const OutputOptions&)> fieldSet;
+};
+
+TEST_F(MenuTest, OptionCommandsSetTheirFieldAndMoveTheCheck) {
+    StartWindow();
+    const PlainCommand commands[] = {
+        {IDM_SCALE_1_8, [](const OutputOptions& o) { return o.scaleIndex == 3; }},
+        {IDM_SCALE_1_1, [](const OutputOptions& o) { return o.scaleIndex == 0; }},
+        {IDM_QUALITY_50, [](const OutputOptions& o) { return o.qualityIndex == 5; }},
+        {IDM_QUALITY_10, [](const OutputOptions& o) { return o.qualityIndex == 9; }},
+        {IDM_CONTRAST_LEVEL3, [](const OutputOptions& o) { return o.contrast == kContrastLevel3; }},
+        {IDM_CONTRAST_AUTO, [](const OutputOptions& o) { return o.contrast == kContrastAuto; }},
+        {IDM_BLUR_SUPER_SOFT_FOCUS,
+         [](const OutputOptions& o) { return o.blur == kBlurSuperSoftFocus; }},
+        {IDM_BLUR_STRONG, [](const OutputOptions& o) { return o.blur == kBlurStrong; }},
+        {IDM_COLOR_FADE4, [](const OutputOptions& o) { return o.colorMode == kColorFade4; }},
+        {IDM_COLOR_BLUE_SEPIA, [](const OutputOptions& o) { return o.colorMode == kColorBlueSepia; }},
+        {IDM_COLOR_GRAYSCALE, [](const OutputOptions& o) { return o.colorMode == kColorGrayscale; }},
+        {IDM_ROTATE_CCW, [](const OutputOptions& o) { return o.rotation == kRotateCCW; }},
+        {IDM_ROTATE_VFLIP, [](const OutputOptions& o) { return o.rotation == kRotateVFlip; }},
+        {IDM_VIGNETTE_BLACK,
+         [](const OutputOptions& o) { return o.vignetteOn == 1 && o.vignetteColor == 0; }},
+        {IDM_VIGNETTE_WHITE,
+         [](const OutputOptions& o) { return o.vignetteOn == 1 && o.vignetteColor == 0xFFFFFF; }},
+        {IDM_VIGNETTE_OUTER_ELLIPSE,
+         [](const OutputOptions& o) { return o.vignetteShape == kVignetteOuterEllipse; }},
+        {IDM_VIGNETTE_THIN, [](const OutputOptions& o) { return o.vignetteThickness == kVignetteThin; }},
+        {IDM_EFFECT_NONE, [](const OutputOptions& o) { return o.specialEffect == kSpecialNone; }},
+    };
+    const std::vector<std::vector<UINT>> groups = {
+        {IDM_SCALE_1_1, IDM_SCALE_1_2, IDM_SCALE_1_4, IDM_SCALE_1_8},
+        {IDM_CONTRAST_ORIGINAL, IDM_CONTRAST_AUTO, IDM_CONTRAST_LEVEL1, IDM_CONTRAST_LEVEL3},
+        {IDM_BLUR_NONE, IDM_BLUR_SUPER_SOFT_FOCUS, IDM_BLUR_STRONG},
+        {IDM_COLOR_ORIGINAL, IDM_COLOR_FADE4, IDM_COLOR_BLUE_SEPIA, IDM_COLOR_GRAYSCALE},
+        {IDM_ROTATE_NONE, IDM_ROTATE_CCW, IDM_ROTATE_VFLIP},
+        {IDM_VIGNETTE_NONE, IDM_VIGNETTE_WHITE, IDM_VIGNETTE_BLACK, IDM_VIGNETTE_CUSTOM},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        SendMessageW(window_, WM_COMMAND, c.command, 0);
+        EXPECT_TRUE(c.fieldSet(LiveSettings().output));
+        EXPECT_TRUE(Checked(c.command));
+        // Only one item of the command's group is checked.
+        for (const auto& group : groups) {
+            if (std::find(group.begin(), group.end(), c.command) == group.end()) continue;
+            for (UINT other : group) {
+                if (other != c.command) {
+                    EXPECT_FALSE(Checked(other)) << other;
+                }
+            }
+        }
+    }
+    for (UINT q = IDM_QUALITY_100; q <= IDM_QUALITY_10; q++)
+        EXPECT_EQ(Checked(q), q == IDM_QUALITY_10) << q;
+}
+
+TEST_F(MenuTest, ValuesOutsideTheGroupsCheckTheFallbacks) {
+    StartWindow();
+    OutputOptions& o = LiveSettings().output;
+    o.scaleIndex = 9;
+    o.qualityIndex = -1;
+    o.contrast = 40;
+    o.blur = -3;
+    o.colorMode = 17;
+    o.rotation = 6;
+    o.specialEffect = 5;
+    o.vignetteOn = 1;
+    o.vignetteColor = 0x123456;
+    o.vignetteShape = 7;
+    o.vignetteThickness = -1;
+    RefreshCheckMarks(window_);
+    for (UINT item : {IDM_SCALE_1_2, IDM_QUALITY_100, IDM_CONTRAST_ORIGINAL, IDM_BLUR_NONE,
+                      IDM_COLOR_ORIGINAL, IDM_ROTATE_NONE, IDM_EFFECT_NONE, IDM_VIGNETTE_CUSTOM,
+                      IDM_VIGNETTE_FRAME, IDM_VIGNETTE_MEDIUM})
+        EXPECT_TRUE(Checked(item)) << item;
+}
+
+TEST_F(MenuTest, VignetteNoneGraysShapeAndThicknessAndKeepsTheirChecks) {
+    StartWindow();
+    for (UINT command : {IDM_VIGNETTE_BLACK, IDM_VIGNETTE_INNER_ELLIPSE, IDM_VIGNETTE_THICK,
+                         IDM_VIGNETTE_NONE})
+        SendMessageW(window_, WM_COMMAND, command, 0);
+    EXPECT_EQ(LiveSettings().output.vignetteOn, 0);
+    EXPECT_EQ(LiveSettings().output.vignetteColor, 0u);
+    EXPECT_TRUE(Checked(IDM_VIGNETTE_NONE));
+    for (UINT item : {IDM_VIGNETTE_FRAME, IDM_VIGNETTE_OUTER_ELLIPSE, IDM_VIGNETTE_INNER_ELLIPSE,
+                      IDM_VIGNETTE_THIN, IDM_VIGNETTE_MEDIUM, IDM_VIGNETTE_THICK})
+        EXPECT_TRUE(Grayed(item)) << item;
+    EXPECT_TRUE(Checked(IDM_VIGNETTE_INNER_ELLIPSE));
+    EXPECT_TRUE(Checked(IDM_VIGNETTE_THICK));
+    EXPECT_FALSE(Grayed(IDM_VIGNETTE_WHITE));
+
+    SendMessageW(window_, WM_COMMAND, IDM_VIGNETTE_WHITE, 0);
+    EXPECT_FALSE(Grayed(IDM_VIGNETTE_INNER_ELLIPSE));
+    EXPECT_FALSE(Grayed(IDM_VIGNETTE_THICK));
+    EXPECT_TRUE(Checked(IDM_VIGNETTE_INNER_ELLIPSE));
+    EXPECT_TRUE(Checked(IDM_VIGNETTE_THICK));
+}
+
+TEST_F(MenuTest, ResetRestoresDefaultsAndKeepsTheCustomColors) {
+    StartWindow();
+    OutputOptions& o = LiveSettings().output;
+    for (UINT command : {IDM_SCALE_1_8, IDM_QUALITY_30, IDM_COLOR_NEGATIVE, IDM_CONTRAST_LEVEL6,
+                         IDM_BLUR_LIGHT, IDM_ROTATE_CW, IDM_VIGNETTE_BLACK, IDM_VIGNETTE_THICK})
+        SendMessageW(window_, WM_COMMAND, command, 0);
+    o.vignetteColor = 0x123456;
+    o.monoColor = 0x654321;
+    CustomColorTable()[5] = 0x0A0B0C;
+    SendMessageW(window_, WM_COMMAND, IDM_RESET_OPTIONS, 0);
+
+    OutputOptions expected = o;
+    ResetOutputOptions(&expected);
+    EXPECT_TRUE(o == expected);
+    EXPECT_EQ(o.scaleIndex, 1);
+    EXPECT_EQ(o.vignetteOn, 0);
+    EXPECT_EQ(o.vignetteColor, 0x123456u);
+    EXPECT_EQ(o.monoColor, 0x654321u);
+    EXPECT_EQ(CustomColorTable()[5], 0x0A0B0Cu);
+    for (UINT item : {IDM_SCALE_1_2, IDM_QUALITY_100, IDM_COLOR_ORIGINAL, IDM_CONTRAST_ORIGINAL,
+                      IDM_BLUR_NONE, IDM_ROTATE_NONE, IDM_VIGNETTE_NONE, IDM_VIGNETTE_MEDIUM})
+        EXPECT_TRUE(Checked(item)) << item;
+    EXPECT_TRUE(Grayed(IDM_VIGNETTE_MEDIUM));
+}
+
+TEST_F(MenuTest, CancelingTheChooserKeepsMonoColorWithTheOldColor) {
+    StartWindow();
+    LiveSettings().output.monoColor = 0x336699;
+    ModalCloser closer(L"Color", IDCANCEL);
+    SendMessageW(window_, WM_COMMAND, IDM_COLOR_MONO, 0);
+    EXPECT_EQ(closer.ClosedCount(), 1);
+    EXPECT_EQ(LiveSettings().output.colorMode, kColorMonoColor);
+    EXPECT_EQ(LiveSettings().output.monoColor, 0x336699u);
+    EXPECT_TRUE(Checked(IDM_COLOR_MONO));
+    // The chooser was offered the color as custom color 0.
+    EXPECT_EQ(CustomColorTable()[0], 0x336699u);
+
+    // Custom vignette with the chooser canceled: the vignette is on and the
+    // color it still holds decides the item (white here).
+    LiveSettings().output.vignetteColor = 0xFFFFFF;
+    SendMessageW(window_, WM_COMMAND, IDM_VIGNETTE_CUSTOM, 0);
+    EXPECT_EQ(closer.ClosedCount(), 2);
+    EXPECT_EQ(LiveSettings().output.vignetteOn, 1);
+    EXPECT_TRUE(Checked(IDM_VIGNETTE_WHITE));
+}
+
+TEST_F(MenuTest, SwatchesAreTheCheckedImagesOfTheColorItems) {
+    StartWindow();
+    for (UINT item : {IDM_VIGNETTE_CUSTOM, IDM_COLOR_MONO}) {
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof mii;
+        mii.fMask = MIIM_CHECKMARKS;
+        ASSERT_TRUE(GetMenuItemInfoW(GetMenu(window_), item, FALSE, &mii));
+        ASSERT_NE(mii.hbmpChecked, nullptr);
+        EXPECT_EQ(mii.hbmpUnchecked, nullptr);
+        BITMAP bitmap{};
+        GetObjectW(mii.hbmpChecked, sizeof bitmap, &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, 16);
+        EXPECT_EQ(bitmap.bmHeight, 16);
+        // Inside: the item's color; top row and left column: gray.
+        PackedColor color = item == IDM_COLOR_MONO ? LiveSettings().output.monoColor
+                                                   : LiveSettings().output.vignetteColor;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(memory, mii.hbmpChecked);
+        EXPECT_EQ(GetPixel(memory, 8, 8) & 0xFFFFFF, color);
+        EXPECT_EQ(GetPixel(memory, 0, 8) & 0xFFFFFF, 0x808080u);
+        EXPECT_EQ(GetPixel(memory, 8, 0) & 0xFFFFFF, 0x808080u);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+using WindowTest = MainWindowTest;
+
+TEST_F(WindowTest, KeysSendTheirCommands) {
+    StartWindow();
+    static std::vector<UINT> sent;
+    static WNDPROC original;
+    sent.clear();
+    // Record the commands instead of carrying them out (Esc would exit).
+    original = (WNDPROC)SetWindowLongPtrW(
+        window_, GWLP_WNDPROC, (LONG_PTR)+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_COMMAND) {
+                sent.push_back(LOWORD(wp));
+                return 0;
+            }
+            return CallWindowProcW(original, w, m, wp, lp);
+        });
+    const std::pair<WPARAM, UINT> keys[] = {
+        {VK_ESCAPE, IDM_EXIT},         {'X', IDM_EXIT},
+        {'C', IDM_VIEW_COMPACT},       {VK_LEFT, IDM_VIEW_COMPACT},
+        {VK_SUBTRACT, IDM_VIEW_COMPACT}, {'L', IDM_VIEW_LARGE},
+        {VK_UP, IDM_VIEW_LARGE},       {VK_OEM_PLUS, IDM_VIEW_LARGE},
+        {'0', IDM_RESET_OPTIONS},      {'R', IDM_RESET_OPTIONS},
+        {'1', IDM_SCALE_1_1},          {VK_NUMPAD2, IDM_SCALE_1_2},
+        {'4', IDM_SCALE_1_4},          {'8', IDM_SCALE_1_8},
+        {'A', IDM_SAVE_OPTIONS},       {'F', IDM_OPEN_WORKING_FOLDER},
+        {'H', IDM_VIEW_HISTORY},       {'O', IDM_OPTIONS},
+        {'S', IDM_EFFECT_OUTLINE_SHADOW},
+    };
+    for (const auto& [key, command] : keys) {
+        sent.clear();
+        SendMessageW(window_, WM_KEYDOWN, key, 0);
+        EXPECT_EQ(sent, std::vector<UINT>{command}) << "key " << key;
+    }
+    sent.clear();
+    SendMessageW(window_, WM_KEYDOWN, 'Q', 0);
+    EXPECT_TRUE(sent.empty());
+    // A click on the preview is the Options command.
+    SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    EXPECT_EQ(sent, std::vector<UINT>{IDM_OPTIONS});
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, (LONG_PTR)original);
+}
+
+TEST_F(WindowTest, ViewSizesClientAreaAndTitleAndCarriesOverToTheNextStart) {
+    StartWindow();
+    RECT client;
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 440);
+    EXPECT_EQ(client.bottom, 440);
+    std::wregex largeTitle(L"Vantor_resize_free \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d");
+    EXPECT_TRUE(std::regex_match(WindowText(window_), largeTitle)) << plat::EncodeUtf8(WindowText(window_));
+    EXPECT_TRUE(Checked(IDM_VIEW_LARGE));
+
+    SendMessageW(window_, WM_KEYDOWN, 'C', 0);
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 220);
+    EXPECT_EQ(client.bottom, 220);
+    EXPECT_TRUE(std::regex_match(WindowText(window_),
+                                 std::wregex(L"\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d")));
+    EXPECT_TRUE(Checked(IDM_VIEW_COMPACT));
+    EXPECT_FALSE(Checked(IDM_VIEW_LARGE));
+
+    // Dragging the border keeps the size.
+    RECT before, proposed{0, 0, 900, 900};
+    GetWindowRect(window_, &before);
+    SendMessageW(window_, WM_SIZING, WMSZ_BOTTOMRIGHT, (LPARAM)&proposed);
+    EXPECT_TRUE(EqualRect(&before, &proposed));
+    EXPECT_FALSE(GetWindowLongW(window_, GWL_STYLE) & WS_MAXIMIZEBOX);
+
+    StartWindow();
+    EXPECT_TRUE(Ui().compactView);
+    GetClientRect(window_, &client);
+    EXPECT_EQ(client.right, 220);
+    SendMessageW(window_, WM_COMMAND, IDM_VIEW_LARGE, 0);
+    StartWindow();
+    EXPECT_FALSE(Ui().compactView);
+}
+
+TEST_F(WindowTest, PlacementFollowsTheScreenEdgeRules) {
+    const SIZE window{460, 510}, screen{1280, 1024};
+    struct Case {
+        POINT cursor, expected;
+    } cases[] = {
+        {{100, 200}, {100, 200}},
+        {{-300, -20}, {0, 0}},
+        {{1279, 1023}, {820, 514}},
+        {{820, 514}, {820, 514}},  // exactly flush: x + width equals the screen width
+        {{819, 513}, {819, 513}},
+    };
+    for (const auto& c : cases) {
+        POINT at = PlaceAtCursor(c.cursor, window, screen);
+        EXPECT_EQ(at.x, c.expected.x) << c.cursor.x;
+        EXPECT_EQ(at.y, c.expected.y) << c.cursor.y;
+    }
+}
+
+TEST_F(WindowTest, ApplicationCommandsOpenTheirTargets) {
+    StartWindow();
+    SendMessageW(window_, WM_COMMAND, IDM_OPEN_WORKING_FOLDER, 0);
+    SendMessageW(window_, WM_COMMAND, IDM_MANUAL, 0);
+    SendMessageW(window_, WM_COMMAND, IDM_GALLERY, 0);
+    SendMessageW(window_, WM_COMMAND, IDM_PRODUCT_PAGE, 0);
+    SendMessageW(window_, WM_COMMAND, IDM_VIEW_HISTORY, 0);
+    auto opened = ShellOpened();
+    ASSERT_EQ(opened.size(), 5u);
+    EXPECT_EQ(opened[0], appFolder_);
+    EXPECT_TRUE(opened[1].ends_with(L"\\Manual.mht"));
+    EXPECT_TRUE(opened[2].ends_with(L"\\Gallery.html"));
+    EXPECT_TRUE(opened[3].ends_with(L"\\ProductPage.html"));
+    EXPECT_EQ(opened[4], L"History.txt");
+
+    // Save Options puts an entry at the top of History.txt.
+    SendMessageW(window_, WM_COMMAND, IDM_SCALE_1_4, 0);
+    SendMessageW(window_, WM_COMMAND, IDM_SAVE_OPTIONS, 0);
+    std::wstring history = ReadText(JoinPath(appFolder_, L"History.txt"));
+    EXPECT_TRUE(history.find(L"Just options saved.\r\n0/0 images\r\nScale=1/4,") != std::wstring::npos);
+}
+
+TEST_F(WindowTest, ViewHistoryThatCannotOpenShowsTheErrorBox) {
+    StartWindow();
+    shellResult_ = 2;  // file not found
+    ModalCloser closer(L"Error", IDOK);
+    SendMessageW(window_, WM_COMMAND, IDM_VIEW_HISTORY, 0);
+    EXPECT_EQ(closer.ClosedCount(), 1);
+    ASSERT_FALSE(closer.Texts().empty());
+    EXPECT_EQ(closer.Texts().back(), L"Fail to open History.txt.");
+}
+
+TEST_F(WindowTest, StartRestoresSavedOptionsAndCreatesTheHistoryFile) {
+    StartWindow();
+    EXPECT_TRUE(ReadText(JoinPath(appFolder_, L"History.txt")).starts_with(L"Welcome to Vantor_resize!\r\n"));
+    SendMessageW(window_, WM_COMMAND, IDM_COLOR_SEPIA2, 0);
+    SendMessageW(window_, WM_COMMAND, IDM_QUALITY_70, 0);
+    SendMessageW(window_, WM_COMMAND, IDM_SAVE_OPTIONS, 0);
+    StartWindow();
+    EXPECT_EQ(LiveSettings().output.colorMode, kColorSepia2);
+    EXPECT_EQ(LiveSettings().output.qualityIndex, 3);
+    EXPECT_TRUE(Checked(IDM_COLOR_SEPIA2));
+    EXPECT_TRUE(Checked(IDM_QUALITY_70));
+}
+
+TEST_F(WindowTest, ClickOnThePreviewOpensOutputOptions) {
+    StartWindow();
+    ModalCloser closer(L"Output Options", IDCANCEL);
+    SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+    EXPECT_EQ(closer.ClosedCount(), 1);
+}
+
+}  // namespace
