@@ -274,3 +274,31 @@ TEST(EncodeJpeg, TurnedOutputHasTheTurnedSize) {
     EXPECT_EQ(turned.image.width, 334u);
     EXPECT_EQ(turned.image.height, 501u);
 }
+
+TEST(DecodeJpeg, DamagedFilesNeverCrash) {
+    // Bytes changed at random places, and files cut at many lengths: each
+    // either decodes (with warnings) or fails with a message.
+    std::string photo = ReadWholeFile(TestDataPath(L"astronaut_gray.jpg"));
+    std::wstring folder = MakeScratchFolder(L"decode_damaged");
+    std::wstring path = JoinPath(folder, L"damaged.jpg");
+    uint32_t state = 12345;
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes = photo;
+        if (round % 2 == 0) {
+            for (int k = 0; k < 8; ++k) {
+                state = state * 1664525u + 1013904223u;
+                bytes[(state >> 8) % bytes.size()] = (char)(state >> 24);
+            }
+        } else {
+            bytes.resize((size_t)round * bytes.size() / 61);
+        }
+        ASSERT_TRUE(WriteWholeFile(path, bytes));
+        DecodedJpeg d;
+        DecodeStatus status = DecodePath(path, round % 4, round % 3 == 0, &d);
+        ImageRowsHolder hold(&d.image);
+        if (status == DecodeStatus::kOk)
+            EXPECT_NE(d.image.rows, nullptr);
+        else
+            EXPECT_EQ(status, DecodeStatus::kLibraryError);
+    }
+}
