@@ -1,6 +1,148 @@
-#include <cwchar>
+// vantor-resize: one batch run from the command line, exactly as the Windows
+// program runs a drop: the same output folder, Result.txt, History.txt entry
+// and output files.
+#include <atomic>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "batch/app_folder.h"
+#include "batch/batch_items.h"
+#include "batch/batch_run.h"
+#include "batch/history.h"
+#include "cli/cli_options.h"
+#include "cli/console_progress.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitSomeFailed = 1;
+constexpr int kExitUsage = 2;
+
+std::atomic<bool> cancelRequested{false};
+
+// Called from the signal handler (or the console's control thread).
+void RequestCancel() { cancelRequested.store(true); }
+
+void Out(const std::wstring& text) { plat::WriteToStream(plat::Stream::kOut, text); }
+void Err(const std::wstring& text) { plat::WriteToStream(plat::Stream::kErr, text); }
+
+bool IsAbsolute(const std::wstring& path) {
+    if (!path.empty() && (path[0] == L'/' || path[0] == L'\\')) return true;
 #ifdef _WIN32
-int wmain(int, wchar_t**) { return 0; }
+    return path.size() >= 2 && path[1] == L':';
 #else
-int main() { return 0; }
+    return false;
+#endif
+}
+
+// A relative path is taken from the current folder, as a drop gives full
+// paths; "./" and "../" steps are resolved in the text only.
+std::wstring FullPath(const std::wstring& path, const std::wstring& workingFolder) {
+    if (IsAbsolute(path)) return path;
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find_first_of(L"\\/", start);
+        std::wstring part = path.substr(start, end == std::wstring::npos ? end : end - start);
+        if (part == L"..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != L".") {
+            parts.push_back(part);
+        }
+        if (end == std::wstring::npos) break;
+        start = end + 1;
+    }
+    std::wstring full = workingFolder;
+    for (const std::wstring& part : parts) full = JoinFolder(full, part);
+    // A path that ended with a separator names a folder; keep the ending.
+    if (!path.empty() && (path.back() == L'/' || path.back() == L'\\'))
+        full += plat::kPathSeparator;
+    return full;
+}
+
+int Run(const std::vector<std::wstring>& args) {
+    CliRequest request;
+    std::wstring error;
+    if (!ParseCliArguments(args, &request, &error)) {
+        Err(L"vantor-resize: " + error + L"\n");
+        return kExitUsage;
+    }
+    if (request.help) {
+        Out(CliUsage());
+        return kExitWritten;
+    }
+    if (request.version) {
+        Out(L"vantor-resize 1.0.0\n");
+        return kExitWritten;
+    }
+    if (request.paths.empty() && !request.saveOptions) {
+        Err(L"vantor-resize: no PATH given (see --help)\n");
+        return kExitUsage;
+    }
+
+    const std::wstring workingFolder = plat::GetWorkingFolder();
+    const std::wstring appFolder =
+        request.appFolder ? FullPath(*request.appFolder, workingFolder) : workingFolder;
+    UseAppFolder(appFolder);
+
+    // Start-up as the Windows program does it: the saved options, then the
+    // welcome header for a new History.txt. The options given win.
+    EffectSettings settings = {kLoadOutputOptions, kLoadOutlineShadowSettings};
+    ReadSavedOptions(appFolder, &settings.output);
+    EnsureHistoryFile(appFolder, plat::GetLocalClock());
+    ApplyCliOptions(request, &settings.output);
+
+    if (request.saveOptions) {
+        WriteHistoryEntry(appFolder, settings.output, 0, 0, false, nullptr, plat::GetLocalClock());
+        if (request.paths.empty()) {
+            Out(L"Options saved in " + HistoryPath(appFolder) + L"\n");
+            return kExitWritten;
+        }
+    }
+
+    std::vector<std::wstring> paths;
+    for (const std::wstring& path : request.paths) paths.push_back(FullPath(path, workingFolder));
+    PathListItems items(std::move(paths));
+    ConsoleProgress progress;
+    plat::OnInterrupt(RequestCancel);
+    int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
+    BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs);
+    if (!outcome.started) return kExitUsage;
+
+    if (outcome.canceled) Err(L"Process canceled by user.\n");
+    Out(std::to_wstring(outcome.successCount) + L"/" + std::to_wstring(outcome.itemCount) +
+        L" images written to " + outcome.outputFolder + L"\n");
+    bool allWritten = !outcome.canceled &&
+                      outcome.successCount + outcome.folderCount == outcome.itemCount;
+    return allWritten ? kExitWritten : kExitSomeFailed;
+}
+
+int RunGuarded(const std::vector<std::wstring>& args) {
+    try {
+        return Run(args);
+    } catch (const std::bad_alloc&) {
+        Err(L"vantor-resize: out of memory\n");
+    } catch (const std::system_error&) {
+        Err(L"vantor-resize: the system refused a thread or lock\n");
+    }
+    return kExitUsage;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    return RunGuarded(args);
+}
+#else
+int main(int argc, char** argv) {
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i) args.push_back(plat::DecodeUtf8(argv[i]));
+    return RunGuarded(args);
+}
 #endif

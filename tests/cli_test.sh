@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Runs the command-line front end as a whole: the report and history bytes,
+# the output pixels against the library's own command-line tools, exit
+# status, saved options, --jobs, and Ctrl+C. Both builds run the same checks
+# against the same expectations (the Windows one under Wine), so both give
+# the same results.
+#
+# usage: cli_test.sh SCRATCH DATA CLI [EMULATOR...]
+#   SCRATCH  a folder the test may empty and use
+#   DATA     tests/data
+#   CLI      the vantor-resize executable; EMULATOR runs it (Wine) if given
+set -uo pipefail
+
+scratch=$1 data=$2 cli=$3
+shift 3
+emulator=("$@")
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+cli() { "${emulator[@]}" "$cli" "$@"; }
+
+# The UTF-16LE file as UTF-8, after checking its byte-order mark.
+text_of() {
+    if [ "$(head -c 2 "$1" | od -An -tx1 | tr -d ' ')" != fffe ]; then
+        fail "$1 does not start with FF FE"
+    fi
+    iconv -f UTF-16LE -t UTF-8 "$1" | sed '1s/^\xEF\xBB\xBF//'
+}
+
+# The only output folder under an application folder.
+output_folder() {
+    local found=("$1"/20??_??_??_????_??)
+    [ ${#found[@]} -eq 1 ] || fail "expected one output folder in $1, found ${#found[@]}"
+    echo "${found[0]}"
+}
+
+# "2026_12_06_0905_07" -> "2026/12/06 09:05:07"
+stamp_of() {
+    local n=${1##*/}
+    echo "${n:0:4}/${n:5:2}/${n:8:2} ${n:11:2}:${n:13:2}:${n:16:2}"
+}
+
+same_text() {  # name expected actual (files, read once each)
+    local expected actual
+    expected=$(cat "$2")
+    actual=$(cat "$3")
+    if [ "$expected" != "$actual" ]; then
+        fail "$1 differs:"
+        diff <(echo "$expected") <(echo "$actual") >&2
+    fi
+}
+
+rm -rf "$scratch"
+mkdir -p "$scratch/src/folder" "$scratch/app"
+src=$scratch/src
+cp "$data/coffee.jpg" "$src/coffee.jpg"
+cp "$data/coffee.jpg" "$src/folder/inside.jpg"
+cp "$data/astronaut_gray.jpg" "$src/gray.jpg"
+printf '\x89PNG\r\n\x1a\n' >"$src/picture.png"
+
+settings_default='Scale=1/2, Color=Original, FF0000, Contrast=Original, Blur=None, Rotation=None, Quality=90'
+
+# --- One batch: a JPEG, a folder, a PNG -------------------------------------
+app=$scratch/app
+cli --app-folder "$app" --quality 90 "$src/coffee.jpg" "$src/folder" "$src/picture.png" \
+    >"$scratch/out.txt" 2>"$scratch/err.txt"
+status=$?
+[ $status -eq 1 ] || fail "a PNG among the items should exit 1, got $status"
+out=$(output_folder "$app")
+stamp=$(stamp_of "$out")
+printf '%s\r\n' \
+    "  Date & time:$stamp" \
+    "Source Folder:$src/" \
+    "        Files:3" \
+    "     Settings:$settings_default" \
+    "     Vignette:None, -, -" \
+    "" \
+    "coffee.jpg" $'\t600 x 400 -> 300 x 200' "" \
+    "folder" $'\tFOLDER' "" \
+    "picture.png" $'\tUNSUPPORTED FILE' "" >"$scratch/expected-result.txt"
+text_of "$out/Result.txt" >"$scratch/result.txt"
+same_text Result.txt "$scratch/expected-result.txt" "$scratch/result.txt"
+
+printf '%s\r\n' \
+    "$stamp" "$src/" "1/3 images" "$settings_default" "Vignette:None, -, -" "" \
+    "Welcome to Vantor_resize!" >"$scratch/expected-history.txt"
+text_of "$app/History.txt" | head -n 7 >"$scratch/history.txt"
+same_text History.txt "$scratch/expected-history.txt" "$scratch/history.txt"
+
+[ "$(ls "$out" | sort | tr '\n' ' ')" = "Result.txt coffee.jpg " ] ||
+    fail "output folder holds: $(ls "$out" | tr '\n' ' ')"
+grep -q "^1/3 images written to .*${out##*/}" "$scratch/out.txt" ||
+    fail "last line: $(tail -n 1 "$scratch/out.txt")"
+grep -q '^1/3 coffee.jpg' "$scratch/err.txt" || fail "no progress line for coffee.jpg"
+
+# The pixels are those of the library's own decode at 1/2 and encode at 90.
+if command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
+    djpeg -scale 1/2 "$src/coffee.jpg" | cjpeg -quality 90 -baseline | djpeg -pnm \
+        >"$scratch/expected.ppm"
+    djpeg -pnm "$out/coffee.jpg" >"$scratch/actual.ppm"
+    cmp -s "$scratch/expected.ppm" "$scratch/actual.ppm" ||
+        fail "coffee.jpg pixels differ from djpeg -scale 1/2 | cjpeg -quality 90"
+else
+    echo "djpeg/cjpeg missing: pixel check skipped" >&2
+fi
+
+# --- Saved options come back, names ignore case -----------------------------
+app=$scratch/app-saved
+mkdir -p "$app"
+cli --app-folder "$app" --save-options --scale 1/4 --color 'natural SEPIA' --vignette '#0080ff' \
+    --vignette-shape 'outer ellipse' >/dev/null 2>&1 ||
+    fail "--save-options alone should exit 0"
+[ -z "$(ls -d "$app"/20* 2>/dev/null)" ] || fail "--save-options alone made an output folder"
+text_of "$app/History.txt" | head -n 5 | tail -n 4 >"$scratch/saved.txt"
+printf '%s\r\n' "Just options saved." "0/0 images" \
+    "Scale=1/4, Color=Natural Sepia, FF0000, Contrast=Original, Blur=None, Rotation=None, Quality=100" \
+    "Vignette:FF8000, Outer Ellipse, Medium" >"$scratch/expected-saved.txt"
+same_text "saved options" "$scratch/expected-saved.txt" "$scratch/saved.txt"
+
+cli --app-folder "$app" --color grayscale "$src/gray.jpg" >/dev/null 2>&1 ||
+    fail "a gray JPEG should exit 0"
+out=$(output_folder "$app")
+grep -q "Settings:Scale=1/4, Color=Grayscale, FF0000, Contrast=Original, Blur=None, Rotation=None, Quality=100" \
+    <(text_of "$out/Result.txt") || fail "saved options not restored: $(text_of "$out/Result.txt")"
+
+# --- Usage errors and help ----------------------------------------------------
+cli --scale 1/3 "$src/coffee.jpg" >/dev/null 2>"$scratch/err.txt"
+[ $? -eq 2 ] || fail "--scale 1/3 should exit 2"
+grep -q -- '--scale.*1/1, 1/2, 1/4, 1/8' "$scratch/err.txt" || fail "--scale error: $(cat "$scratch/err.txt")"
+cli --jobs 0 "$src/coffee.jpg" >/dev/null 2>&1
+[ $? -eq 2 ] || fail "--jobs 0 should exit 2"
+cli >/dev/null 2>&1
+[ $? -eq 2 ] || fail "no path should exit 2"
+cli --help >"$scratch/help.txt" 2>&1 || fail "--help should exit 0"
+grep -q -- '--app-folder' "$scratch/help.txt" || fail "--help does not list the options"
+
+# --- --jobs gives the same bytes ----------------------------------------------
+items=()
+for i in 1 2 3 4 5; do
+    cp "$data/cat_1001x667.jpg" "$src/cat$i.jpg"
+    items+=("$src/cat$i.jpg")
+done
+echo "not a picture" >"$src/broken.jpg"
+items+=("$src/broken.jpg" "$src/gray.jpg" "$src/folder")
+effects=(--color 'Vivid x2' --contrast Auto --blur Strong --vignette Black --rotation CW --quality 80)
+for jobs in 1 3; do
+    mkdir -p "$scratch/jobs$jobs"
+    cli --app-folder "$scratch/jobs$jobs" --jobs $jobs "${effects[@]}" "${items[@]}" \
+        >/dev/null 2>&1
+    [ $? -eq 1 ] || fail "--jobs $jobs: a broken file should exit 1"
+done
+one=$(output_folder "$scratch/jobs1")
+three=$(output_folder "$scratch/jobs3")
+same_text "Result.txt with --jobs 3" <(text_of "$one/Result.txt" | tail -n +2) \
+    <(text_of "$three/Result.txt" | tail -n +2)
+same_text "History.txt entry with --jobs 3" \
+    <(text_of "$scratch/jobs1/History.txt" | head -n 6 | tail -n +2) \
+    <(text_of "$scratch/jobs3/History.txt" | head -n 6 | tail -n +2)
+for f in "$one"/*.jpg; do
+    cmp -s "$f" "$three/${f##*/}" || fail "--jobs 3 wrote ${f##*/} differently"
+done
+[ "$(ls "$one" | wc -l)" -eq 7 ] || fail "expected Result.txt and 6 pictures, got: $(ls "$one" | tr '\n' ' ')"
+
+# --- Ctrl+C: the file in progress finishes, no new one starts -------------------
+# Wine passes no terminal signal on to a console program, so the native build
+# checks this one.
+if [ ${#emulator[@]} -eq 0 ]; then
+    many=()
+    for i in $(seq 1 100); do many+=("$src/cat1.jpg"); done
+    app=$scratch/app-cancel
+    mkdir -p "$app"
+    # Started directly, so that $! is the program itself.
+    "$cli" --app-folder "$app" --jobs 1 --scale 1/1 --blur Strong --effect 'Outline & Shadow' \
+        "${many[@]}" >/dev/null 2>"$scratch/err.txt" &
+    pid=$!
+    for _ in $(seq 1 200); do
+        grep -q '^2/100' "$scratch/err.txt" 2>/dev/null && break
+        sleep 0.05
+    done
+    kill -INT $pid
+    wait $pid
+    status=$?
+    [ $status -eq 1 ] || fail "Ctrl+C should exit 1, got $status"
+    out=$(output_folder "$app")
+    text_of "$out/Result.txt" >"$scratch/result.txt"
+    tail -n 1 "$scratch/result.txt" | grep -q -- '---------- Process canceled by user -----------' ||
+        fail "no canceled line in Result.txt"
+    text_of "$app/History.txt" | grep -q -- '---------- Process canceled by user' ||
+        fail "no canceled line in History.txt"
+    written=$(grep -c '^cat1.jpg' "$scratch/result.txt")
+    [ "$written" -ge 2 ] && [ "$written" -lt 100 ] || fail "Ctrl+C: $written items reported"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all command-line checks passed"
