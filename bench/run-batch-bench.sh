@@ -7,8 +7,8 @@
 #
 # BUILD_DIR holds a Release build of vantor-resize (default: build/bench-batch,
 # configured and built here). Environment:
-#   VR_BENCH_COPIES  copies of each photo in the set (default 3)
-#   VR_BENCH_ROUNDS  rounds; each figure is the median (default 3)
+#   VR_BENCH_COPIES  copies of each photo in the set (default 6)
+#   VR_BENCH_ROUNDS  rounds; each figure is the median (default 5)
 #   VR_BENCH_WIN_BUILD  a Windows build folder: its vantor-resize.exe is timed
 #                       under Wine too
 #
@@ -25,8 +25,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${1:-$root/build/bench-batch}
-copies=${VR_BENCH_COPIES:-3}
-rounds=${VR_BENCH_ROUNDS:-3}
+copies=${VR_BENCH_COPIES:-6}
+rounds=${VR_BENCH_ROUNDS:-5}
 
 for tool in djpeg cjpeg; do
     command -v $tool >/dev/null || { echo "needs $tool (package libjpeg-turbo-progs)" >&2; exit 2; }
@@ -58,7 +58,11 @@ all_effects=(--scale 1/2 --quality 90 --color 'Vivid x2' --contrast Auto --blur 
 # Runs a command under /usr/bin/time; prints "wall cpu" in seconds (CPU is
 # user + system of the command and everything it waited for).
 measure() {
-    /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
+    if ! /usr/bin/time -f '%e %U %S' -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt"; then
+        echo "failed: $*" >&2
+        cat "$work/err.txt" >&2
+        exit 1
+    fi
     awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' "$work/time.txt"
 }
 
@@ -72,13 +76,9 @@ mkdir -p "$work/pipe"
     done
 } >"$work/pipe.sh"
 
-run=0
-# A fresh application folder for every run, so no two share an output folder.
-app() {
-    run=$((run + 1))
-    mkdir -p "$work/app$run"
-    echo "$work/app$run"
-}
+# A fresh application folder for every run, so no two share an output folder
+# (they are named by the second).
+app() { mktemp -d "$work/app.XXXXXX"; }
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -86,7 +86,8 @@ declare -A wall cpu
 record() {  # name command...
     local name=$1 w c
     shift
-    read -r w c < <(measure "$@")
+    measure "$@" >"$work/measured.txt"
+    read -r w c <"$work/measured.txt"
     wall[$name]+="$w "
     cpu[$name]+="$c "
 }
