@@ -35,7 +35,7 @@ void ConsoleProgress::ItemStarted(uint32_t position, const std::wstring& name) {
         return;
     }
     constexpr int kWidth = 24;
-    int filled = count_ ? (int)((uint64_t)(position - 1) * kWidth / count_) : 0;
+    int filled = count_ ? (int)((uint64_t)position * kWidth / count_) : 0;
     std::wstring line = L"[" + std::wstring((size_t)filled, L'#') +
                         std::wstring((size_t)(kWidth - filled), L'.') + L"] " + counter + L" " +
                         (name.size() > 40 ? name.substr(0, 37) + L"..." : name);
