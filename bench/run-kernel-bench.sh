@@ -39,6 +39,7 @@ awk -F, '
     }
     END {
         if (decode == 0) { print "no decode time in the run" > "/dev/stderr"; exit 1 }
-        printf "%-40s %10s %8s\n", "benchmark (median CPU time)", "ms", "/decode"
         for (i = 1; i <= n; ++i) printf "%-40s %10.2f %8.2f\n", names[i], ms[names[i]], ms[names[i]] / decode
-    }' "$csv"
+    }' "$csv" >"$csv.ratios"
+printf "%-40s %10s %8s\n" "benchmark (median CPU time)" "ms" "/decode"
+sort "$csv.ratios"
