@@ -37,6 +37,10 @@ const PlainList kPlainLists[] = {
 
 struct DialogState {
     EffectSettings openingCopy;
+    // Set once OK or Cancel has decided the outcome. A list that still has
+    // the focus then reports losing it while the dialog goes away; reading
+    // its selection at that point would undo Cancel's restore.
+    bool closing = false;
 };
 
 OutputOptions& Live() { return LiveSettings().output; }
@@ -199,14 +203,12 @@ INT_PTR CALLBACK OutputOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPA
         return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
-        if (id == IDOK) {
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            const auto* state = (const DialogState*)GetWindowLongPtrW(dialog, DWLP_USER);
-            if (state) LiveSettings() = state->openingCopy;
-            EndDialog(dialog, IDCANCEL);
+        auto* state = (DialogState*)GetWindowLongPtrW(dialog, DWLP_USER);
+        if (!state || state->closing) return FALSE;
+        if (id == IDOK || id == IDCANCEL) {
+            state->closing = true;
+            if (id == IDCANCEL) LiveSettings() = state->openingCopy;
+            EndDialog(dialog, id);
             return TRUE;
         }
         if (id == IDC_OPT_RESET) {
