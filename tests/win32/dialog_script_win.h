@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -257,3 +258,24 @@ protected:
         UpdateWindow(window_);
     }
 };
+
+// The controls of a dialog template that carry an identifier, with their
+// window classes: the dialog is created hidden, without its procedure.
+inline std::map<int, std::wstring> ControlsOfTemplate(HWND owner, int templateId) {
+    std::map<int, std::wstring> controls;
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner,
+                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    if (!dialog) return controls;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM context) -> BOOL {
+            int id = GetDlgCtrlID(child);
+            wchar_t className[64] = L"";
+            GetClassNameW(child, className, 64);
+            if (id != 0xFFFF && id != -1) (*(std::map<int, std::wstring>*)context)[id] = className;
+            return TRUE;
+        },
+        (LPARAM)&controls);
+    DestroyWindow(dialog);
+    return controls;
+}

@@ -260,4 +260,10 @@ TEST_F(OutlineShadowDialogTest, ScreenshotShowsTheSwatchesInTheirCustomColors) {
     ASSERT_TRUE(Open(script));
 }
 
+TEST_F(OutlineShadowDialogTest, JapaneseTemplateHasTheSameControls) {
+    auto english = ControlsOfTemplate(window_, IDD_OUTLINE_SHADOW);
+    EXPECT_EQ(english.size(), 36u);  // all but the group boxes and one label
+    EXPECT_EQ(ControlsOfTemplate(window_, IDD_OUTLINE_SHADOW_JA), english);
+}
+
 }  // namespace

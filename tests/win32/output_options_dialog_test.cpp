@@ -270,4 +270,10 @@ TEST_F(OutputOptionsDialogTest, ScreenshotShowsBothSwatchesInTheirColors) {
     ASSERT_TRUE(Open(script));
 }
 
+TEST_F(OutputOptionsDialogTest, JapaneseTemplateHasTheSameControls) {
+    auto english = ControlsOfTemplate(window_, IDD_OUTPUT_OPTIONS);
+    EXPECT_EQ(english.size(), 15u);  // ten lists, two swatches, three buttons
+    EXPECT_EQ(ControlsOfTemplate(window_, IDD_OUTPUT_OPTIONS_JA), english);
+}
+
 }  // namespace
