@@ -94,6 +94,7 @@ record() {  # name command...
 
 win_cli=""
 if [ -n "${VR_BENCH_WIN_BUILD:-}" ] && [ -f "$VR_BENCH_WIN_BUILD/vantor-resize.exe" ]; then
+    VR_BENCH_WIN_BUILD=$(cd "$VR_BENCH_WIN_BUILD" && pwd)
     win_cli="$VR_BENCH_WIN_BUILD/vantor-resize.exe"
     # Wine's first start in a prefix is slow: start it once before timing.
     "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" --version >/dev/null 2>&1 || true
