@@ -29,6 +29,7 @@ namespace {
 const wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------\r\n";
 
 struct ItemResult {
+    bool ready = false;    // the worker is done with it
     bool skipped = false;  // the path could not be read: no report line
     bool folder = false;
     bool written = false;
@@ -95,27 +96,35 @@ public:
                 index = next_++;
                 Start(index, &result);
             }
-            if (!result.skipped) Process(&result, mask);
+            if (!result.skipped) {
+                try {
+                    Process(&result, mask);
+                } catch (const std::bad_alloc&) {
+                    // Out of memory around the file: it counts as failed
+                    // with whatever message it got.
+                }
+            }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                results_[index] = std::make_unique<ItemResult>(std::move(result));
+                result.ready = true;
+                results_[index] = std::move(result);
             }
             changed_.notify_all();
         }
     }
 
-    // The report writer: the next result in item order, or null when every
+    // The report writer: the next result in item order; false when every
     // item that was taken has been handed out.
-    std::unique_ptr<ItemResult> NextResult() {
+    bool NextResult(ItemResult* result) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] {
-            return results_[written_] != nullptr || (TakingEnded() && written_ >= next_);
+            return results_[written_].ready || (TakingEnded() && written_ >= next_);
         });
-        if (!results_[written_]) return nullptr;
-        std::unique_ptr<ItemResult> result = std::move(results_[written_]);
+        if (!results_[written_].ready) return false;
+        *result = std::move(results_[written_]);
         ++written_;
         changed_.notify_all();
-        return result;
+        return true;
     }
 
     // For a run without worker threads: Work runs to the end before the
@@ -175,9 +184,10 @@ private:
     uint32_t next_ = 0;     // the next item to take
     uint32_t written_ = 0;  // the next item to report
     bool stopped_ = false;  // canceled: no more items are taken
-    // One more slot than items, so the writer's look at results_[written_]
-    // stays inside when everything is written.
-    std::vector<std::unique_ptr<ItemResult>> results_;
+    // One slot per item, made before the run starts so that handing over a
+    // result never needs memory, and one more so that the writer's look at
+    // results_[written_] stays inside when everything is written.
+    std::vector<ItemResult> results_;
 };
 
 // The report lines that come once, before the first item.
@@ -264,8 +274,15 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     outcome.itemCount = count;
 
     const int workers = std::max(1, std::min(jobs, 256));
-    ItemQueue queue(items, progress, settings, outcome.outputFolder, cancel, count,
-                    (size_t)workers * 2);
+    std::unique_ptr<ItemQueue> queueHolder;
+    try {
+        queueHolder = std::make_unique<ItemQueue>(items, progress, settings, outcome.outputFolder,
+                                                  cancel, count, (size_t)workers * 2);
+    } catch (const std::bad_alloc&) {
+        report.Close();
+        return StopWithError(items, progress, L"Fail to allocate memory for the item list.");
+    }
+    ItemQueue& queue = *queueHolder;
     std::vector<std::thread> threads;
     try {
         threads.reserve((size_t)workers);
@@ -285,9 +302,11 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
 
     std::wstring sourceFolder;
     bool headerWritten = false, haveSourceFolder = false;
-    while (std::unique_ptr<ItemResult> result = queue.NextResult()) {
-        if (result->skipped) continue;
-        const std::wstring& path = result->path;
+    for (;;) {
+        ItemResult result;  // fresh each time, so no text buffer goes back to a slot
+        if (!queue.NextResult(&result)) break;
+        if (result.skipped) continue;
+        const std::wstring& path = result.path;
         const size_t nameAt = FileNameOffset(path);
         if (!headerWritten) {
             try {
@@ -299,9 +318,9 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
                       settings.output);
             headerWritten = true;
         }
-        if (result->folder) ++outcome.folderCount;
-        if (result->written) ++outcome.successCount;
-        PutItem(report, *result, nameAt);
+        if (result.folder) ++outcome.folderCount;
+        if (result.written) ++outcome.successCount;
+        PutItem(report, result, nameAt);
     }
     for (std::thread& thread : threads) thread.join();
 
