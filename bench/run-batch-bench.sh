@@ -5,9 +5,11 @@
 #
 #   bench/run-batch-bench.sh [BUILD_DIR]
 #
+# The set: bench/make-bench-photos.sh --set (four photographs, each at 12 and
+# 24 megapixels), every file copied VR_BENCH_COPIES times.
 # BUILD_DIR holds a Release build of vantor-resize (default: build/bench-batch,
 # configured and built here). Environment:
-#   VR_BENCH_COPIES  copies of each photo in the set (default 6)
+#   VR_BENCH_COPIES  copies of each photo in the set (default 2)
 #   VR_BENCH_ROUNDS  rounds; each figure is the median (default 5)
 #   VR_BENCH_WIN_BUILD  a Windows build folder: its vantor-resize.exe is timed
 #                       under Wine too
@@ -25,7 +27,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${1:-$root/build/bench-batch}
-copies=${VR_BENCH_COPIES:-6}
+copies=${VR_BENCH_COPIES:-2}
 rounds=${VR_BENCH_ROUNDS:-5}
 
 for tool in djpeg cjpeg; do
@@ -39,15 +41,19 @@ if [ ! -x "$build/vantor-resize" ]; then
 fi
 cli=$build/vantor-resize
 
-photos=$("$here/make-bench-photos.sh")
+photos=$("$here/make-bench-photos.sh" --set)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vr-batch-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/set"
 for i in $(seq 1 "$copies"); do
-    cp "$photos/photo-12mp.jpg" "$work/set/photo12-$i.jpg"
-    cp "$photos/photo-24mp.jpg" "$work/set/photo24-$i.jpg"
+    for f in "$photos"/*.jpg; do
+        name=${f##*/}
+        cp "$f" "$work/set/${name%.jpg}-$i.jpg"
+    done
 done
 set_files=("$work/set"/*.jpg)
+n12=$(ls "$photos"/*-12mp.jpg | wc -l)
+n24=$(ls "$photos"/*-24mp.jpg | wc -l)
 
 no_effects=(--scale 1/2 --quality 90 --color Original --contrast Original --blur None
             --rotation None --vignette None --effect None)
@@ -100,7 +106,7 @@ if [ -n "${VR_BENCH_WIN_BUILD:-}" ] && [ -f "$VR_BENCH_WIN_BUILD/vantor-resize.e
     "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" --version >/dev/null 2>&1 || true
 fi
 
-echo "set: $copies x 12 MP + $copies x 24 MP ($(du -sh "$work/set" | cut -f1)), $rounds rounds, $(nproc) cores" >&2
+echo "set: $((copies * n12)) x 12 MP + $((copies * n24)) x 24 MP ($(du -sh "$work/set" | cut -f1)), $rounds rounds, $(nproc) cores" >&2
 for round in $(seq 1 "$rounds"); do
     echo "round $round of $rounds" >&2
     record pipe bash "$work/pipe.sh"
@@ -119,7 +125,7 @@ peak() {
     /usr/bin/time -v -o "$work/time-v.txt" "$@" >/dev/null 2>&1 || true
     awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time-v.txt"
 }
-one24=("$work/set/photo24-1.jpg")
+one24=("$(ls "$work/set"/*-24mp-1.jpg | head -n 1)")
 peak_plain=$(peak "$cli" --app-folder "$(app)" --jobs 1 "${no_effects[@]}" "${one24[@]}")
 peak_effects=$(peak "$cli" --app-folder "$(app)" --jobs 1 "${all_effects[@]}" "${one24[@]}")
 peak_pipe=$(peak bash -c "djpeg -scale 1/2 '${one24[0]}' | cjpeg -quality 90 -baseline >/dev/null")
