@@ -1,14 +1,49 @@
 // Color modes. Every mode is one loop over the pixels of a row; the integer
 // families (Fade, the sepias, Negative) are fixed point with shifts, Vivid is
-// double precision exactly as the HSV round trip below spells it, and Mono
-// Color uses an exact integer form of its double luminance.
+// the double-precision HSV round trip with the parts that depend only on a
+// pixel's largest and smallest byte read from tables, and Mono Color uses an
+// exact integer form of its double luminance.
 #include "effects/color_mode.h"
-
-#include <cmath>
 
 #include "effects/cpu_dispatch.h"
 
 namespace {
+
+// What Vivid x1..x4 need per pixel that depends only on its largest and
+// smallest byte, indexed by largest * 256 + smallest: the boosted saturation
+// S' and the new smallest byte P, computed by the HSV steps themselves.
+struct VividTables {
+    double unit[256];  // byte / 255.0
+    double saturation[4][256 * 256];
+    uint8_t low[4][256 * 256];
+};
+
+void FillVividTables(VividTables& t) {
+    static constexpr double kBoosts[4] = {0.1, 0.2, 0.3, 0.4};
+    for (int i = 0; i < 256; ++i) t.unit[i] = i / 255.0;
+    for (int k = 0; k < 4; ++k) {
+        for (int hi = 1; hi < 256; ++hi) {
+            for (int lo = 0; lo < hi; ++lo) {
+                const double v = t.unit[hi];
+                const double s = (v - t.unit[lo]) / v;
+                double s2 = s + s * kBoosts[k];
+                if (s2 > 1.0) s2 = 1.0;
+                t.saturation[k][hi * 256 + lo] = s2;
+                t.low[k][hi * 256 + lo] = (uint8_t)(int)(((1.0 - s2) * v) * 255.0);
+            }
+        }
+    }
+}
+
+// Filled once, on the first Vivid picture (2.3 MB, about a millisecond),
+// in static storage: far too large for a thread's stack.
+const VividTables& GetVividTables() {
+    static VividTables tables;
+    static const bool filled = (FillVividTables(tables), true);
+    (void)filled;
+    return tables;
+}
+
 namespace base {
 #include "effects/color_mode_kernels.inc"
 }  // namespace base

@@ -154,8 +154,10 @@ void ExpectMatches(const TestPicture& in, int mode, PackedColor tint, Reference 
     }
 }
 
-TEST(ColorModeTest, VividMatchesThePlainFormula) {
-    const TestPicture grid = ColorGrid(3);
+// Vivid reads the saturation and the new smallest byte from tables and
+// places the bytes without branches: every color, all four boosts.
+TEST(ColorModeTest, VividMatchesThePlainFormulaForEveryColor) {
+    const TestPicture grid = ColorGrid(1);
     TestPicture noise(300, 200, 3);
     noise.FillRandom(9);
     const double boosts[4] = {0.1, 0.2, 0.3, 0.4};
