@@ -34,9 +34,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 configure build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build/windows -j "$jobs"
 # Windows programs that need a display get a virtual one.
-echo "(Windows tests run under Wine: $(wine --version 2>/dev/null))"
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "cd build/windows && ctest --output-on-failure -j $jobs --timeout 600" || status=1
+  echo "== Windows tests under Wine ($(wine --version 2>/dev/null)) on a virtual display"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash -c "cd build/windows && ctest --output-on-failure -j $jobs --timeout 600" || status=1
 else
   run_tests build/windows "Windows tests under Wine"
 fi

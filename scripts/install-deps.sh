@@ -9,7 +9,7 @@ packages=(
   nasm dpkg-dev
   libjpeg-dev libjpeg-turbo-progs
   googletest libbenchmark-dev
-  wine wine64 xvfb xauth xdotool imagemagick
+  wine wine64 xvfb xauth xdotool imagemagick time
 )
 
 missing=()
