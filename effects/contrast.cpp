@@ -4,8 +4,13 @@
 // the ends and a different rounding could move a byte. Rows are independent
 // until their sums are added, so four rows are summed side by side, which
 // keeps the floating-point adder busy without changing any sum. The mapping
-// pass goes through a 256-entry table.
+// pass goes through a fixed-point line when one reproduces the 256-entry
+// table exactly, and through the table otherwise.
 #include "effects/contrast.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "effects/cpu_dispatch.h"
 
@@ -17,6 +22,56 @@ struct Measure {
     double highest;
     double mean;
 };
+
+// A fixed-point form of the byte map: clamp((byte * scale - offset) >>
+// shift) to 0..255. The products stay below 2^30.
+struct LinearMap {
+    int32_t scale;
+    int32_t offset;
+    int32_t shift;
+};
+
+inline int LinearMapByte(const LinearMap& f, int byte) {
+    const int32_t t = (byte * f.scale - f.offset) >> f.shift;
+    return t < 0 ? 0 : (t > 255 ? 255 : t);
+}
+
+// Looks for a fixed-point form that gives every one of the 256 entries of
+// `map`, which rises linearly from 0 to 255 between the two ends. For each
+// trial scale, every entry bounds the offset from one or both sides; the
+// offset picked within the bounds is then checked against the whole table.
+// A false result (for example a stretch too steep for the precision) leaves
+// the table to do the mapping.
+bool FindLinearMap(const uint8_t* map, double step, LinearMap* f) {
+    if (!(step > 0.0)) return false;
+    const double slope = 1.0 / step;  // output levels per input level
+    if (slope > 16384.0) return false;
+    int shift = 22;
+    while (shift > 0 && slope * 256.0 * (double)(1 << shift) >= 1073741824.0) --shift;
+    const double scaled = slope * (double)(1 << shift);
+    for (int64_t scale = (int64_t)scaled - 2; scale <= (int64_t)scaled + 3; ++scale) {
+        if (scale <= 0) continue;
+        const int64_t one = (int64_t)1 << shift;
+        int64_t low = INT64_MIN, high = INT64_MAX;  // low < offset <= high
+        for (int i = 0; i < 256; ++i) {
+            const int64_t x = i * scale;
+            // out(i) = clamp(floor((x - offset) / one)) must equal map[i]
+            if (map[i] > 0) high = std::min(high, x - map[i] * one);
+            if (map[i] < 255) low = std::max(low, x - (map[i] + 1) * one);
+        }
+        if (low >= high) continue;
+        const int64_t offset = high;
+        if (offset < -(int64_t)1 << 30 || offset > (int64_t)1 << 30) continue;
+        const LinearMap trial{(int32_t)scale, (int32_t)offset, shift};
+        bool same = true;
+        for (int i = 0; i < 256 && same; ++i) same = LinearMapByte(trial, i) == map[i];
+        if (same) {
+            *f = trial;
+            return true;
+        }
+    }
+    return false;
+}
 
 namespace base {
 #include "effects/contrast_kernels.inc"
@@ -75,11 +130,21 @@ void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contras
     }
 
     const int n = gray ? width : 3 * width;
+    LinearMap f;
+    const bool linear = FindLinearMap(map, step, &f);
 #if VR_AVX2_BUILD
     if (avx2Build) {
-        avx2::MapPicture(rows, n, height, map);
+        if (linear) {
+            avx2::MapPictureLinear(rows, n, height, f);
+        } else {
+            avx2::MapPicture(rows, n, height, map);
+        }
         return;
     }
 #endif
-    base::MapPicture(rows, n, height, map);
+    if (linear) {
+        base::MapPictureLinear(rows, n, height, f);
+    } else {
+        base::MapPicture(rows, n, height, map);
+    }
 }

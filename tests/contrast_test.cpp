@@ -100,18 +100,47 @@ std::vector<uint8_t> ReferenceContrast(TestPicture p, int level) {
     return p.pixels;
 }
 
-// Rows of every count up to 9 (the measuring pass takes them four at a
-// time), tones narrowed so that the ends fall between bytes.
+// Rows of every count up to 17 (color is measured four rows at a time),
+// narrow and wide rows, tones narrowed so that the ends fall between bytes.
 TEST(ContrastTest, MatchesThePlainFormula) {
     for (int channels : {1, 3}) {
-        for (int height = 1; height <= 9; ++height) {
-            for (int level = kContrastAuto; level <= kContrastLevel6; ++level) {
-                TestPicture p(23, height, channels);
-                p.FillRandom((uint32_t)(height * 10 + level + channels));
-                for (uint8_t& b : p.pixels) b = (uint8_t)(40 + b / 2);
-                EXPECT_EQ(Contrasted(p, level), ReferenceContrast(p, level))
-                    << "channels " << channels << " height " << height << " level " << level;
+        for (int width : {23, 600}) {
+            for (int height = 1; height <= 17; ++height) {
+                for (int level = kContrastAuto; level <= kContrastLevel6; ++level) {
+                    TestPicture p(width, height, channels);
+                    p.FillRandom((uint32_t)(width + height * 10 + level + channels));
+                    for (uint8_t& b : p.pixels) b = (uint8_t)(40 + b / 2);
+                    EXPECT_EQ(Contrasted(p, level), ReferenceContrast(p, level))
+                        << "channels " << channels << " width " << width << " height " << height
+                        << " level " << level;
+                }
             }
+        }
+    }
+}
+
+// The bytes are mapped by a fixed-point line wherever one reproduces the
+// table exactly: gray rows spanning every pair of ends under Auto, and rows
+// of every byte weighted toward each level under Levels 1 to 6, put the
+// ends at many fractions.
+TEST(ContrastTest, MatchesThePlainFormulaForEveryPairOfEnds) {
+    for (int lo = 0; lo < 256; ++lo) {
+        for (int hi = lo; hi < 256; ++hi) {
+            std::vector<uint8_t> bytes;
+            for (int v = lo; v <= hi; ++v) bytes.push_back((uint8_t)v);
+            const TestPicture p = Row(bytes, 1);
+            ASSERT_EQ(Contrasted(p, kContrastAuto), ReferenceContrast(p, kContrastAuto))
+                << "ends " << lo << " " << hi;
+        }
+    }
+    for (int weight = 0; weight < 256; ++weight) {
+        std::vector<uint8_t> bytes;
+        for (int v = 0; v < 256; ++v) bytes.push_back((uint8_t)v);
+        bytes.insert(bytes.end(), 1 + weight % 7 * 50, (uint8_t)weight);
+        const TestPicture p = Row(bytes, 1);
+        for (int level = kContrastLevel1; level <= kContrastLevel6; ++level) {
+            ASSERT_EQ(Contrasted(p, level), ReferenceContrast(p, level))
+                << "weight " << weight << " level " << level;
         }
     }
 }
