@@ -180,12 +180,9 @@ bool VignetteMask::Matches(int width, int height, int shape, int thickness) cons
 }
 
 void VignetteMask::Release() {
-    free(scratch_);
-    free(keepEnd_);
-    free(keepBegin_);
+    free(runs_);
     free(plane_);
-    scratch_ = nullptr;
-    keepEnd_ = keepBegin_ = nullptr;
+    runs_ = nullptr;
     plane_ = nullptr;
     width_ = height_ = 0;
     shape_ = thickness_ = 0;
@@ -196,7 +193,7 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
     if (width <= 0 || height <= 0) return false;
     if (shape < kVignetteFrame || shape > kVignetteInnerEllipse) return false;
     const size_t w = (size_t)width, h = (size_t)height;
-    if (w > SIZE_MAX / h || w > SIZE_MAX / 6) return false;
+    if (w > SIZE_MAX / h || h > SIZE_MAX / sizeof(VignetteRowRuns)) return false;
 
     const MaskSizes sizes = SizesFor(width, height, shape, thickness);
     const bool landscape = height <= width;
@@ -204,18 +201,15 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
     // Each allocation is made only when the ones before it succeeded; the
     // frees below release whatever was made (free of null does nothing).
     uint8_t* plane = (uint8_t*)calloc(w * h, 1);
-    int32_t* keepBegin = plane ? (int32_t*)malloc(h * sizeof(int32_t)) : nullptr;
-    int32_t* keepEnd = keepBegin ? (int32_t*)malloc(h * sizeof(int32_t)) : nullptr;
-    uint8_t* scratch = keepEnd ? (uint8_t*)malloc(6 * w) : nullptr;
-    uint8_t* ramp = scratch ? MakeRamp(sizes.ramp) : nullptr;
+    VignetteRowRuns* runs =
+        plane ? (VignetteRowRuns*)malloc(h * sizeof(VignetteRowRuns)) : nullptr;
+    uint8_t* ramp = runs ? MakeRamp(sizes.ramp) : nullptr;
     int* extent = nullptr;
     if (ramp != nullptr && shape != kVignetteFrame) extent = (int*)malloc(lines * sizeof(int));
     if (ramp == nullptr || (shape != kVignetteFrame && extent == nullptr)) {
         free(extent);
         free(ramp);
-        free(scratch);
-        free(keepEnd);
-        free(keepBegin);
+        free(runs);
         free(plane);
         return false;
     }
@@ -236,21 +230,23 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
     free(extent);
     free(ramp);
 
-    // The run of 255 in each row (the first one), which blending skips.
+    // The runs of 0 at the ends of each row, which blending fills with the
+    // color, and the first run of 255 between them, which it skips.
     for (size_t y = 0; y < h; ++y) {
         const uint8_t* row = plane + y * w;
-        int32_t begin = 0;
-        while (begin < width && row[begin] != 255) ++begin;
-        int32_t end = begin;
-        while (end < width && row[end] == 255) ++end;
-        keepBegin[y] = begin;
-        keepEnd[y] = end;
+        int32_t colorEnd = 0;
+        while (colorEnd < width && row[colorEnd] == 0) ++colorEnd;
+        int32_t colorBegin = width;
+        while (colorBegin > colorEnd && row[colorBegin - 1] == 0) --colorBegin;
+        int32_t keepBegin = colorEnd;
+        while (keepBegin < colorBegin && row[keepBegin] != 255) ++keepBegin;
+        int32_t keepEnd = keepBegin;
+        while (keepEnd < colorBegin && row[keepEnd] == 255) ++keepEnd;
+        runs[y] = {colorEnd, keepBegin, keepEnd, colorBegin};
     }
 
     mask->plane_ = plane;
-    mask->keepBegin_ = keepBegin;
-    mask->keepEnd_ = keepEnd;
-    mask->scratch_ = scratch;
+    mask->runs_ = runs;
     mask->width_ = width;
     mask->height_ = height;
     mask->shape_ = shape;
@@ -266,6 +262,11 @@ uint8_t VignetteGray(PackedColor color) {
 }
 
 namespace {
+
+// Pixels whose weights are spread to their three bytes at a time, and whose
+// color bytes are kept ready.
+constexpr int kBlendPiece = 256;
+
 namespace base {
 #include "effects/vignette_blend.inc"
 }  // namespace base
@@ -289,21 +290,18 @@ void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bo
         return;
     }
 
-    uint8_t* weights = mask->scratch_;
-    uint8_t* colors = weights + 3 * (size_t)width;
+    uint8_t colors[3 * kBlendPiece];
     if (gray) {
-        memset(colors, VignetteGray(color), (size_t)width);
+        memset(colors, VignetteGray(color), sizeof colors);
     } else {
         const uint8_t rgb[3] = {PackedRed(color), PackedGreen(color), PackedBlue(color)};
-        for (int i = 0; i < 3 * width; ++i) colors[i] = rgb[i % 3];
+        for (int i = 0; i < 3 * kBlendPiece; ++i) colors[i] = rgb[i % 3];
     }
 #if VR_AVX2_BUILD
     if (UseAvx2Build()) {
-        avx2::BlendPicture(rows, width, height, gray, mask->plane_, mask->keepBegin_,
-                           mask->keepEnd_, weights, colors);
+        avx2::BlendPicture(rows, width, height, gray, mask->plane_, mask->runs_, colors);
         return;
     }
 #endif
-    base::BlendPicture(rows, width, height, gray, mask->plane_, mask->keepBegin_, mask->keepEnd_,
-                       weights, colors);
+    base::BlendPicture(rows, width, height, gray, mask->plane_, mask->runs_, colors);
 }

@@ -11,9 +11,17 @@
 
 #include "options/output_options.h"
 
-// The mask of one size, shape and thickness, with the per-row scratch the
-// blending needs. Owned by its caller (the preview and each batch worker
-// have their own); not shared between threads. Empty until built.
+// Where the weights of one mask row are 0 or 255, found when the mask is
+// built so that blending touches only the rest: pixels [0, colorEnd) and
+// [colorBegin, width) are 0, pixels [keepBegin, keepEnd) are 255 (the first
+// run of 255 between them); colorEnd <= keepBegin <= keepEnd <= colorBegin.
+struct VignetteRowRuns {
+    int32_t colorEnd, keepBegin, keepEnd, colorBegin;
+};
+
+// The mask of one size, shape and thickness, with the runs of each row that
+// blending skips or fills. Owned by its caller (the preview and each batch
+// worker have their own); not shared between threads. Empty until built.
 class VignetteMask {
 public:
     VignetteMask() = default;
@@ -40,10 +48,8 @@ private:
 
     uint8_t* MutableRow(int y) { return plane_ + (size_t)y * (size_t)width_; }
 
-    uint8_t* plane_ = nullptr;    // width x height keep weights, row after row
-    int32_t* keepBegin_ = nullptr;  // per row: [keepBegin, keepEnd) all 255
-    int32_t* keepEnd_ = nullptr;
-    uint8_t* scratch_ = nullptr;  // 6 x width bytes: a row's weights and colors per byte
+    uint8_t* plane_ = nullptr;          // width x height keep weights, row after row
+    VignetteRowRuns* runs_ = nullptr;  // one per row
     int width_ = 0;
     int height_ = 0;
     int shape_ = 0;

@@ -184,32 +184,44 @@ TEST(VignetteTest, SmallFrameLeavesThePicture) {
 }
 
 // Every pixel against the blend written out: 255 keeps, 0 takes the color,
-// otherwise ((255 - w) * color + w * old) >> 8.
+// otherwise ((255 - w) * color + w * old) >> 8. The sizes give rows that
+// are all color, rows without a 255, color runs at the row ends, and runs
+// to blend longer than the piece the color path spreads at a time.
+uint8_t PlainBlend(int weight, int color, int old) {
+    if (weight == 255) return (uint8_t)old;
+    if (weight == 0) return (uint8_t)color;
+    return (uint8_t)(((255 - weight) * color + weight * old) >> 8);
+}
+
 TEST(VignetteTest, BlendMatchesThePlainFormula) {
+    const int rgb[3] = {200, 30, 90};
     const PackedColor color = MakePackedColor(200, 30, 90);
+    const uint8_t gray = VignetteGray(color);
+    const std::pair<int, int> sizes[] = {{97, 64}, {40, 71},    {1, 1},
+                                         {3, 9},   {1000, 120}, {120, 1000}};
     for (int shape = 0; shape < 3; ++shape) {
-        for (int channels : {1, 3}) {
-            for (auto [w, h] : {std::pair{97, 64}, std::pair{40, 71}}) {
-                TestPicture in(w, h, channels);
-                in.FillRandom((uint32_t)(shape * 10 + channels));
-                TestPicture out(in);
-                VignetteMask mask;
-                ApplyVignette(&mask, out.Rows(), w, h, channels == 1, color, shape, 1);
-                const uint8_t gray = VignetteGray(color);
-                const int rgb[3] = {200, 30, 90};
-                for (int y = 0; y < h; ++y) {
-                    for (int x = 0; x < w; ++x) {
-                        const int weight = mask.Row(y)[x];
-                        for (int c = 0; c < channels; ++c) {
-                            const int col = channels == 1 ? gray : rgb[c];
-                            const int old = in.At(x, y)[c];
-                            const int expected = weight == 255 ? old
-                                                 : weight == 0 ? col
-                                                               : ((255 - weight) * col + weight * old) >> 8;
-                            ASSERT_EQ(out.At(x, y)[c], expected)
-                                << "shape " << shape << " channels " << channels << " at " << x << "," << y;
+        for (int thickness : {0, 1, 2}) {
+            for (int channels : {1, 3}) {
+                for (auto [w, h] : sizes) {
+                    TestPicture in(w, h, channels);
+                    in.FillRandom((uint32_t)(shape * 10 + channels + 100 * thickness));
+                    TestPicture out(in);
+                    VignetteMask mask;
+                    ApplyVignette(&mask, out.Rows(), w, h, channels == 1, color, shape, thickness);
+                    TestPicture expected(in);
+                    for (int y = 0; y < h; ++y) {
+                        for (int x = 0; x < w; ++x) {
+                            const int k = mask.Row(y)[x];  // the weight
+                            for (int c = 0; c < channels; ++c) {
+                                const int col = channels == 1 ? gray : rgb[c];
+                                const int old = in.At(x, y)[c];
+                                expected.At(x, y)[c] = PlainBlend(k, col, old);
+                            }
                         }
                     }
+                    ASSERT_TRUE(out == expected)
+                        << "shape " << shape << " thickness " << thickness << " channels "
+                        << channels << " " << w << " x " << h;
                 }
             }
         }
