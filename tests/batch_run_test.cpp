@@ -13,7 +13,6 @@
 #include "batch/app_folder.h"
 #include "batch/batch_items.h"
 #include "batch/history.h"
-#include "pipeline/jpeg_library.h"
 #include "platform/platform.h"
 #include "tests/test_support.h"
 
@@ -288,31 +287,9 @@ TEST_F(BatchRunTest, ExtensionRule) {
 // A small CMYK JPEG as Adobe applications write it (inverted, with the
 // Adobe marker the library adds for CMYK).
 std::string SmallCmykJpeg() {
-    const int w = 16, h = 16;
-    std::vector<unsigned char> pixels((size_t)w * h * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (unsigned char)(i * 37);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = w;
-    cinfo.image_height = h;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < h; ++y) {
-        JSAMPROW row = pixels.data() + (size_t)y * w * 4;
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes((const char*)buffer, size);
-    free(buffer);
-    return bytes;
+    TestPicture cmyk(16, 16, 4);
+    for (size_t i = 0; i < cmyk.pixels.size(); ++i) cmyk.pixels[i] = (unsigned char)(i * 37);
+    return EncodeJpegInMemory(cmyk, 75);
 }
 
 // coffee.jpg with the frame header claiming 65500 x 65500 pixels.

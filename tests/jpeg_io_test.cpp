@@ -9,7 +9,6 @@
 #include "options/output_options.h"
 #include "pipeline/jpeg_decode.h"
 #include "pipeline/jpeg_encode.h"
-#include "pipeline/jpeg_library.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -18,34 +17,6 @@ DecodeStatus DecodePath(const std::wstring& path, int scaleIndex, bool gray, Dec
     plat::File file = plat::OpenForReading(path);
     EXPECT_TRUE(file.IsOpen());
     return DecodeJpeg(&file, scaleIndex, gray, out);
-}
-
-// Encodes rows to memory with the library directly, for fixtures the test
-// builds itself.
-std::string EncodeInMemory(const TestPicture& picture, J_COLOR_SPACE space, int quality,
-                           bool progressive) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = picture.width;
-    cinfo.image_height = picture.height;
-    cinfo.input_components = picture.channels;
-    cinfo.in_color_space = space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPROW> rows(picture.rows.begin(), picture.rows.end());
-    jpeg_write_scanlines(&cinfo, rows.data(), picture.height);
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes((const char*)buffer, size);
-    free(buffer);
-    return bytes;
 }
 
 std::wstring WriteFixture(const std::wstring& folder, const std::wstring& name,
@@ -132,7 +103,7 @@ TEST(DecodeJpeg, TruncatedFileDecodesWithOneWarning) {
 TEST(DecodeJpeg, HugeHeaderIsRefusedBeforeAllocating) {
     TestPicture tiny(8, 8, 1);
     tiny.FillRandom(1);
-    std::string bytes = EncodeInMemory(tiny, JCS_GRAYSCALE, 90, false);
+    std::string bytes = EncodeJpegInMemory(tiny, 90);
     size_t sof = bytes.find("\xFF\xC0", 0, 2);
     ASSERT_NE(sof, std::string::npos);
     // SOF0: length (2), precision (1), height (2), width (2)
@@ -151,7 +122,7 @@ TEST(DecodeJpeg, HugeHeaderIsRefusedBeforeAllocating) {
 TEST(DecodeJpeg, EndlessProgressiveScansAreStopped) {
     TestPicture picture(16, 16, 3);
     picture.FillRandom(2);
-    std::string bytes = EncodeInMemory(picture, JCS_RGB, 80, true);
+    std::string bytes = EncodeJpegInMemory(picture, 80, true);
     // Repeat the last scan many times: the decoder would accept each one.
     size_t lastScan = bytes.rfind("\xFF\xDA", std::string::npos, 2);
     ASSERT_NE(lastScan, std::string::npos);
@@ -177,7 +148,7 @@ TEST(DecodeJpeg, CmykComesOutAsRgb) {
             p[0] = 255, p[1] = 0, p[2] = 255, p[3] = 255;
         }
     std::wstring folder = MakeScratchFolder(L"decode_cmyk");
-    std::wstring path = WriteFixture(folder, L"cmyk.jpg", EncodeInMemory(cmyk, JCS_CMYK, 95, false));
+    std::wstring path = WriteFixture(folder, L"cmyk.jpg", EncodeJpegInMemory(cmyk, 95));
     for (bool gray : {false, true}) {
         DecodedJpeg d;
         ASSERT_EQ(DecodePath(path, 0, gray, &d), DecodeStatus::kOk);
@@ -229,7 +200,7 @@ TEST(EncodeJpeg, SizeThatIsAMultipleOfTheBufferEndsCleanly) {
         for (size_t n = 0; n < picture.pixels.size(); ++n) {
             state = state * 1664525u + 1013904223u;
             picture.pixels[n] = (uint8_t)(state >> 24);
-            std::string bytes = EncodeInMemory(picture, JCS_GRAYSCALE, 95, false);
+            std::string bytes = EncodeJpegInMemory(picture, 95);
             if (bytes.size() == 4096) {
                 expected = bytes;
                 break;

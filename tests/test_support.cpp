@@ -1,7 +1,9 @@
 #include "tests/test_support.h"
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "pipeline/jpeg_library.h"
 #include "platform/platform.h"
 
 namespace {
@@ -75,4 +77,31 @@ void TestPicture::FillRandom(uint32_t seed) {
         state = state * 1664525u + 1013904223u;
         p = (uint8_t)(state >> 24);
     }
+}
+
+std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool progressive) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = picture.width;
+    cinfo.image_height = picture.height;
+    cinfo.input_components = picture.channels;
+    cinfo.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE
+                           : picture.channels == 4 ? JCS_CMYK
+                                                   : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPROW> rows(picture.rows.begin(), picture.rows.end());
+    jpeg_write_scanlines(&cinfo, rows.data(), picture.height);
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes((const char*)buffer, size);
+    free(buffer);
+    return bytes;
 }

@@ -20,6 +20,14 @@ std::string ReadWholeFile(const std::wstring& path);
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 
+struct TestPicture;
+
+// Encodes a test picture to JPEG bytes with the library directly (not
+// through the program's own code), for fixtures a test builds itself.
+// channels 1 is gray, 3 RGB, 4 CMYK (written as Adobe applications do,
+// inverted, with the Adobe marker).
+std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool progressive = false);
+
 // A picture held as one block, with a row table over it, for effect tests.
 struct TestPicture {
     int width = 0, height = 0, channels = 3;
