@@ -25,7 +25,7 @@ LayerPlanes ShadowPlanes(const OutlineShadowSettings& settings, OutlineShadowScr
 
 bool HasAnyPlane(const OutlineShadowScratch& s) {
     return s.outlineSource || s.outlineSmoothed || s.outlineMask || s.shadowSource ||
-           s.shadowSmoothed || s.shadowMask;
+           s.shadowSmoothed || s.lumaWindow;
 }
 
 // Checks that the picture can be worked on with this scratch and fixes the
@@ -49,13 +49,23 @@ bool EnsurePlane(uint8_t**& plane, const OutlineShadowScratch& scratch) {
 
 // The luminance of the picture into the layer's source and, when smoothing
 // is on, its median into the smoothed plane, each grouped when grouping is
-// on.
+// on. A smoothed layer keeps only three rows of luminance at a time, unless
+// that window cannot be made.
 void PrepareSource(uint8_t** rows, bool gray, LayerPlanes layer, OutlineShadowScratch* scratch) {
     const int width = scratch->width, height = scratch->height;
+    if (layer.smoothing) {
+        if (!EnsurePlane(layer.smoothed, *scratch)) return;
+        if (!scratch->lumaWindow) scratch->lumaWindow = MakePlane(width, 3);
+        if (scratch->lumaWindow) {
+            SmoothedLumaPlane(rows, width, height, gray, layer.grouping, scratch->lumaWindow,
+                              layer.smoothed);
+            return;
+        }
+    }
     if (!EnsurePlane(layer.source, *scratch)) return;
     LumaPlane(rows, width, height, gray, layer.source);
     if (layer.grouping) GroupPlane(layer.source, width, height);
-    if (!layer.smoothing || !EnsurePlane(layer.smoothed, *scratch)) return;
+    if (!layer.smoothing) return;
     SmoothPlane(layer.source, layer.smoothed, width, height);
     if (layer.grouping) GroupPlane(layer.smoothed, width, height);
 }
@@ -96,10 +106,12 @@ void ReleaseOutlineShadowScratch(OutlineShadowScratch* scratch) {
     if (!scratch) return;
     for (uint8_t*** plane : {&scratch->outlineSource, &scratch->outlineSmoothed,
                              &scratch->outlineMask, &scratch->shadowSource,
-                             &scratch->shadowSmoothed, &scratch->shadowMask}) {
+                             &scratch->shadowSmoothed}) {
         FreePlane(*plane, scratch->height);
         *plane = nullptr;
     }
+    FreePlane(scratch->lumaWindow, 3);
+    scratch->lumaWindow = nullptr;
     scratch->width = 0;
     scratch->height = 0;
 }
@@ -121,9 +133,9 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
     if (!settings.shadowBeforeBlur && blurOn && !SharedShadowPlane(settings, blurOn, *scratch))
         PrepareSource(rows, gray, ShadowPlanes(settings, scratch), scratch);
 
-    // A mask is painted only when it was computed in this call: a missing
-    // source or mask plane leaves its layer out.
-    bool outlineReady = false, shadowReady = false;
+    // A layer is painted only from planes filled for this picture: a missing
+    // source or mask plane leaves it out.
+    bool outlineReady = false;
     if (IsPainted(settings.outlineKind)) {
         uint8_t** from = settings.outlineSmoothing ? scratch->outlineSmoothed : scratch->outlineSource;
         if (from && EnsurePlane(scratch->outlineMask, *scratch)) {
@@ -131,14 +143,13 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
             outlineReady = true;
         }
     }
+    // The shadow is painted straight from its plane, tested against the
+    // level as the threshold would mark it; no mask of its own is made.
+    uint8_t** shadowFrom = nullptr;
     if (IsPainted(settings.shadowKind)) {
-        uint8_t** from = SharedShadowPlane(settings, blurOn, *scratch);
-        if (!from) from = settings.shadowSmoothing ? scratch->shadowSmoothed : scratch->shadowSource;
-        if (from && EnsurePlane(scratch->shadowMask, *scratch)) {
-            CopyPlane(from, scratch->shadowMask, width, height);
-            ThresholdShadow(scratch->shadowMask, width, height, settings.shadowLevel);
-            shadowReady = true;
-        }
+        shadowFrom = SharedShadowPlane(settings, blurOn, *scratch);
+        if (!shadowFrom)
+            shadowFrom = settings.shadowSmoothing ? scratch->shadowSmoothed : scratch->shadowSource;
     }
 
     if (IsPainted(settings.backgroundKind))
@@ -158,20 +169,13 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
             ? outlineColor
             : ColorOf(settings.shadowKind, settings.shadowColor, settings.shadowRandomColor);
 
-    auto paintOutlineLayer = [&] {
-        if (paintOutline && outlineReady)
-            PaintThroughMask(rows, width, height, gray, scratch->outlineMask, outlineColor);
-    };
-    auto paintShadowLayer = [&] {
-        if (paintShadow && shadowReady)
-            PaintThroughMask(rows, width, height, gray, scratch->shadowMask, shadowColor);
-    };
-    // The layer painted second wins where both masks mark a pixel.
-    if (settings.outlineUnderShadow) {
-        paintOutlineLayer();
-        paintShadowLayer();
-    } else {
-        paintShadowLayer();
-        paintOutlineLayer();
-    }
+    const PaintLayer outlineLayer{paintOutline && outlineReady ? scratch->outlineMask : nullptr, 1,
+                                  outlineColor};
+    const PaintLayer shadowLayer{paintShadow ? shadowFrom : nullptr, settings.shadowLevel,
+                                 shadowColor};
+    // The layer painted second wins where both mark a pixel.
+    if (settings.outlineUnderShadow)
+        PaintLayers(rows, width, height, gray, outlineLayer, shadowLayer);
+    else
+        PaintLayers(rows, width, height, gray, shadowLayer, outlineLayer);
 }

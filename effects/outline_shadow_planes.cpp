@@ -11,6 +11,37 @@ namespace {
 
 bool HasArea(int width, int height) { return width > 0 && height > 0; }
 
+// PlaneLuminance in integers. Each weight is a single-precision value whose
+// last mantissa bit is worth at least 2^-27, so it is an integer over 2^27,
+// and the products and sums of PlaneLuminance are exact in double
+// precision: the luminance is (red * R + green * G + blue * B) >> 27 with
+// the integers R, G, B. That sum needs up to 36 bits; each weight is split
+// into its bits above and below bit 13, the two partial sums fit in 32
+// bits, and floor(sum / 2^27) = (high + (low >> 13)) >> 14.
+constexpr double kLumaScale = 134217728.0;  // 2^27
+constexpr uint32_t kLumaRed = (uint32_t)(kPlaneRedWeight * kLumaScale);
+constexpr uint32_t kLumaGreen = (uint32_t)(kPlaneGreenWeight * kLumaScale);
+constexpr uint32_t kLumaBlue = (uint32_t)(kPlaneBlueWeight * kLumaScale);
+static_assert(kLumaRed == kPlaneRedWeight * kLumaScale &&
+                  kLumaGreen == kPlaneGreenWeight * kLumaScale &&
+                  kLumaBlue == kPlaneBlueWeight * kLumaScale,
+              "the weights are whole multiples of 2^-27");
+
+inline __attribute__((always_inline)) void LumaRowBody(const uint8_t* __restrict in,
+                                                       uint8_t* __restrict out, int width) {
+    constexpr uint16_t redHigh = kLumaRed >> 13, redLow = kLumaRed & 8191;
+    constexpr uint16_t greenHigh = kLumaGreen >> 13, greenLow = kLumaGreen & 8191;
+    constexpr uint16_t blueHigh = kLumaBlue >> 13, blueLow = kLumaBlue & 8191;
+    for (int x = 0; x < width; ++x) {
+        const uint16_t red = in[3 * x], green = in[3 * x + 1], blue = in[3 * x + 2];
+        const uint32_t high = (uint32_t)red * redHigh + (uint32_t)green * greenHigh +
+                              (uint32_t)blue * blueHigh;
+        const uint32_t low =
+            (uint32_t)red * redLow + (uint32_t)green * greenLow + (uint32_t)blue * blueLow;
+        out[x] = (uint8_t)((high + (low >> 13)) >> 14);
+    }
+}
+
 // Loops that the compiler vectorises well only with the shuffles of newer x86
 // processors (the interleaved red, green, blue bytes) get a second copy
 // compiled for AVX2, chosen at run time. Both copies compute the same bytes.
@@ -28,7 +59,7 @@ bool UseAvx2() {
 
 __attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict in,
                                                  uint8_t* __restrict out, int width) {
-    for (int x = 0; x < width; ++x) out[x] = PlaneLuminance(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+    LumaRowBody(in, out, width);
 }
 #endif
 
@@ -41,15 +72,19 @@ uint8_t Min(uint8_t a, uint8_t b) { return a < b ? a : b; }
 uint8_t Max(uint8_t a, uint8_t b) { return a < b ? b : a; }
 uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) { return Max(Min(a, b), Min(Max(a, b), c)); }
 
-// Median of the 3 x 3 window around (x, y) clipped to the plane, for the
-// border pixels: the values are sorted and the middle one taken; for an even
-// count that is the lower of the two middle values.
-uint8_t ClippedMedian(const uint8_t* const* source, int width, int height, int x, int y) {
+// Median of the 3 x 3 window around column x clipped to the plane, for the
+// border pixels; `above` or `below` is null on the first or last row. The
+// values are sorted and the middle one taken; for an even count that is the
+// lower of the two middle values.
+uint8_t ClippedMedian(const uint8_t* above, const uint8_t* at, const uint8_t* below, int width,
+                      int x) {
     uint8_t values[9];
     int count = 0;
-    for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, height - 1); ++yy)
+    for (const uint8_t* row : {above, at, below}) {
+        if (!row) continue;
         for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, width - 1); ++xx)
-            values[count++] = source[yy][xx];
+            values[count++] = row[xx];
+    }
     for (int i = 1; i < count; ++i)
         for (int j = i; j > 0 && values[j - 1] > values[j]; --j) std::swap(values[j - 1], values[j]);
     return values[(count - 1) / 2];
@@ -189,6 +224,35 @@ void OutlineStrip(const uint8_t* const* source, uint8_t** mask, int width, int h
     }
 }
 
+// One row of the median: the interior through MedianRow, the ends (and
+// the whole row on the first and last rows, where `above` or `below` is
+// null) through ClippedMedian.
+void SmoothRow(const uint8_t* above, const uint8_t* at, const uint8_t* below, uint8_t* out,
+               int width) {
+    if (above && below) {
+        MedianRow(above, at, below, out, width);
+        out[0] = ClippedMedian(above, at, below, width, 0);
+        if (width > 1) out[width - 1] = ClippedMedian(above, at, below, width, width - 1);
+        return;
+    }
+    for (int x = 0; x < width; ++x) out[x] = ClippedMedian(above, at, below, width, x);
+}
+
+void LumaRow(const uint8_t* in, uint8_t* out, int width, bool gray) {
+    if (gray) {
+        std::memcpy(out, in, (size_t)width);
+        return;
+    }
+#ifdef VR_PLANES_AVX2
+    if (UseAvx2()) return LumaRowAvx2(in, out, width);
+#endif
+    LumaRowBody(in, out, width);
+}
+
+void GroupRow(uint8_t* row, int width) {
+    for (int x = 0; x < width; ++x) row[x] &= 0xC0;
+}
+
 }  // namespace
 
 uint8_t** MakePlane(int width, int height) {
@@ -213,53 +277,36 @@ void FreePlane(uint8_t** plane, int height) {
 
 void LumaPlane(uint8_t* const* rows, int width, int height, bool gray, uint8_t** plane) {
     if (!rows || !plane || !HasArea(width, height)) return;
-    // The products of PlaneLuminance come from tables, summed in the same
-    // order, so every byte is the same as PlaneLuminance gives: the
-    // interleaved channels keep this loop scalar, and three loads cost less
-    // than three conversions and multiplications.
-    double weighted[3][256];
-    for (int c = 0; c < 256; ++c) {
-        weighted[0][c] = c * kPlaneRedWeight;
-        weighted[1][c] = c * kPlaneGreenWeight;
-        weighted[2][c] = c * kPlaneBlueWeight;
-    }
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* __restrict in = rows[y];
-        uint8_t* __restrict out = plane[y];
-        if (gray) {
-            std::memcpy(out, in, (size_t)width);
-            continue;
-        }
-#ifdef VR_PLANES_AVX2
-        if (UseAvx2()) {
-            LumaRowAvx2(in, out, width);
-            continue;
-        }
-#endif
-        for (int x = 0; x < width; ++x)
-            out[x] = (uint8_t)(int)(weighted[0][in[3 * x]] + weighted[1][in[3 * x + 1]] +
-                                    weighted[2][in[3 * x + 2]]);
-    }
+    for (int y = 0; y < height; ++y) LumaRow(rows[y], plane[y], width, gray);
 }
 
 void GroupPlane(uint8_t** plane, int width, int height) {
     if (!plane || !HasArea(width, height)) return;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = plane[y];
-        for (int x = 0; x < width; ++x) row[x] &= 0xC0;
-    }
+    for (int y = 0; y < height; ++y) GroupRow(plane[y], width);
 }
 
 void SmoothPlane(const uint8_t* const* source, uint8_t** smoothed, int width, int height) {
     if (!source || !smoothed || !HasArea(width, height)) return;
-    for (int y = 1; y < height - 1; ++y) {
-        MedianRow(source[y - 1], source[y], source[y + 1], smoothed[y], width);
-        smoothed[y][0] = ClippedMedian(source, width, height, 0, y);
-        if (width > 1) smoothed[y][width - 1] = ClippedMedian(source, width, height, width - 1, y);
-    }
-    for (int x = 0; x < width; ++x) {
-        smoothed[0][x] = ClippedMedian(source, width, height, x, 0);
-        smoothed[height - 1][x] = ClippedMedian(source, width, height, x, height - 1);
+    for (int y = 0; y < height; ++y)
+        SmoothRow(y > 0 ? source[y - 1] : nullptr, source[y],
+                  y + 1 < height ? source[y + 1] : nullptr, smoothed[y], width);
+}
+
+void SmoothedLumaPlane(uint8_t* const* rows, int width, int height, bool gray, bool grouping,
+                       uint8_t** window, uint8_t** smoothed) {
+    if (!rows || !window || !smoothed || !HasArea(width, height)) return;
+    // Row y of the luminance lives in window[y % 3] from just before the
+    // smoothed row y - 1 is made until the smoothed row y + 1 is.
+    auto luma = [&](int y) {
+        LumaRow(rows[y], window[y % 3], width, gray);
+        if (grouping) GroupRow(window[y % 3], width);
+    };
+    luma(0);
+    for (int y = 0; y < height; ++y) {
+        if (y + 1 < height) luma(y + 1);
+        SmoothRow(y > 0 ? window[(y - 1) % 3] : nullptr, window[y % 3],
+                  y + 1 < height ? window[(y + 1) % 3] : nullptr, smoothed[y], width);
+        if (grouping) GroupRow(smoothed[y], width);
     }
 }
 
@@ -286,11 +333,6 @@ void ThresholdShadow(uint8_t** plane, int width, int height, int level) {
     }
 }
 
-void CopyPlane(const uint8_t* const* source, uint8_t** dest, int width, int height) {
-    if (!source || !dest || !HasArea(width, height)) return;
-    for (int y = 0; y < height; ++y) std::memcpy(dest[y], source[y], (size_t)width);
-}
-
 void FillPicture(uint8_t** rows, int width, int height, bool gray, PackedColor color) {
     if (!rows || !HasArea(width, height)) return;
     const uint8_t red = PackedRed(color), green = PackedGreen(color), blue = PackedBlue(color);
@@ -309,40 +351,93 @@ void FillPicture(uint8_t** rows, int width, int height, bool gray, PackedColor c
     for (int y = 1; y < height; ++y) std::memcpy(rows[y], first, (size_t)width * 3);
 }
 
+namespace {
+
+// Paints the pixels of a piece of a row whose `marks` byte is 0 with
+// `level` (gray) or with the color whose eight pixels `pattern` holds.
+void PaintMarkedPiece(uint8_t* pixels, const uint8_t* marks, int n, bool gray, uint8_t level,
+                      const uint8_t* pattern) {
+    if (gray) {
+        uint8_t* __restrict p = pixels;
+        for (int x = 0; x < n; ++x) p[x] = marks[x] == 0 ? level : p[x];
+        return;
+    }
+    // Eight mask bytes are looked at together: a group without a 0 is
+    // skipped, a group of all 0 is painted with one copy.
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t group;
+        std::memcpy(&group, marks + x, 8);
+        if (group == 0) {
+            std::memcpy(pixels + 3 * x, pattern, 24);
+            continue;
+        }
+        if (!HasZeroByte(group)) continue;
+        for (int i = x; i < x + 8; ++i)
+            if (marks[i] == 0) std::memcpy(pixels + 3 * i, pattern, 3);
+    }
+    for (; x < n; ++x)
+        if (marks[x] == 0) std::memcpy(pixels + 3 * x, pattern, 3);
+}
+
+// The color of a layer: its luminance and eight pixels of it.
+struct LayerPaint {
+    uint8_t level;
+    uint8_t pattern[24];
+};
+
+LayerPaint PaintFor(PackedColor color) {
+    const uint8_t red = PackedRed(color), green = PackedGreen(color), blue = PackedBlue(color);
+    LayerPaint paint{PlaneLuminance(red, green, blue), {}};
+    for (int i = 0; i < 8; ++i) {
+        paint.pattern[3 * i] = red;
+        paint.pattern[3 * i + 1] = green;
+        paint.pattern[3 * i + 2] = blue;
+    }
+    return paint;
+}
+
+}  // namespace
+
 void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
                       const uint8_t* const* mask, PackedColor color) {
     if (!rows || !mask || !HasArea(width, height)) return;
-    const uint8_t red = PackedRed(color), green = PackedGreen(color), blue = PackedBlue(color);
-    const uint8_t level = PlaneLuminance(red, green, blue);
-    uint8_t pattern[24];  // eight pixels of the color
-    for (int i = 0; i < 8; ++i) {
-        pattern[3 * i] = red;
-        pattern[3 * i + 1] = green;
-        pattern[3 * i + 2] = blue;
+    const LayerPaint paint = PaintFor(color);
+    for (int y = 0; y < height; ++y)
+        PaintMarkedPiece(rows[y], mask[y], width, gray, paint.level, paint.pattern);
+}
+
+void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLayer& under,
+                 const PaintLayer& over) {
+    if (!rows || !HasArea(width, height)) return;
+    const PaintLayer* layers[2] = {&under, &over};
+    LayerPaint paints[2];
+    int limits[2];
+    for (int i = 0; i < 2; ++i) {
+        paints[i] = PaintFor(layers[i]->color);
+        // Limit 0 marks nothing; 256 and above mark every byte.
+        limits[i] = layers[i]->plane ? std::clamp(layers[i]->limit, 0, 256) : 0;
     }
+    // Row by row, and within a row piece by piece, the layers are painted one
+    // after the other while the pixels are still in the cache; each piece's
+    // marks are 0 where the plane byte is below the limit.
+    uint8_t marks[kOutlineStrip];
     for (int y = 0; y < height; ++y) {
-        uint8_t* __restrict pixels = rows[y];
-        const uint8_t* __restrict marks = mask[y];
-        if (gray) {
-            for (int x = 0; x < width; ++x) pixels[x] = marks[x] == 0 ? level : pixels[x];
-            continue;
-        }
-        // Eight mask bytes are looked at together: a group without a 0 is
-        // skipped, a group of all 0 is painted with one copy.
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            uint64_t group;
-            std::memcpy(&group, marks + x, 8);
-            if (group == 0) {
-                std::memcpy(pixels + 3 * x, pattern, sizeof pattern);
-                continue;
+        for (int x0 = 0; x0 < width; x0 += kOutlineStrip) {
+            const int n = std::min(kOutlineStrip, width - x0);
+            uint8_t* pixels = rows[y] + (size_t)x0 * (gray ? 1 : 3);
+            for (int i = 0; i < 2; ++i) {
+                if (limits[i] == 0) continue;
+                const uint8_t* __restrict plane = layers[i]->plane[y] + x0;
+                if (limits[i] > 255) {
+                    std::memset(marks, 0, (size_t)n);
+                } else {
+                    const uint8_t limit = (uint8_t)limits[i];
+                    for (int x = 0; x < n; ++x) marks[x] = plane[x] < limit ? 0 : 255;
+                }
+                PaintMarkedPiece(pixels, marks, n, gray, paints[i].level, paints[i].pattern);
             }
-            if (!HasZeroByte(group)) continue;
-            for (int i = x; i < x + 8; ++i)
-                if (marks[i] == 0) std::memcpy(pixels + 3 * i, pattern, 3);
         }
-        for (; x < width; ++x)
-            if (marks[x] == 0) std::memcpy(pixels + 3 * x, pattern, 3);
     }
 }
 

@@ -47,6 +47,13 @@ void GroupPlane(uint8_t** plane, int width, int height);
 // lower of the two middle values.
 void SmoothPlane(const uint8_t* const* source, uint8_t** smoothed, int width, int height);
 
+// LumaPlane, then GroupPlane when `grouping`, SmoothPlane into `smoothed`
+// and GroupPlane on it again, with the same bytes in `smoothed`, but
+// keeping only three rows of the luminance, in `window` (a plane of 3 rows
+// of `width` bytes), instead of a whole plane.
+void SmoothedLumaPlane(uint8_t* const* rows, int width, int height, bool gray, bool grouping,
+                       uint8_t** window, uint8_t** smoothed);
+
 // The outline mask of `source`: 0 where a pixel is more than `level` steps
 // darker than the mean (integer division) of its 3 x 3 window clipped to the
 // plane, itself included; 255 elsewhere. The comparison is signed, so a mean
@@ -57,15 +64,30 @@ void DetectOutline(const uint8_t* const* source, uint8_t** mask, int width, int 
 // elsewhere. Level 0 gives no shadow.
 void ThresholdShadow(uint8_t** plane, int width, int height, int level);
 
-// Copies `source` into `dest` row by row.
-void CopyPlane(const uint8_t* const* source, uint8_t** dest, int width, int height);
-
 // Sets every pixel to `color`; a gray picture takes the color's luminance.
 void FillPicture(uint8_t** rows, int width, int height, bool gray, PackedColor color);
 
 // As FillPicture, but only where the mask byte is 0.
 void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
                       const uint8_t* const* mask, PackedColor color);
+
+// One layer for PaintLayers: the pixels whose `plane` byte is below
+// `limit` take `color`. An outline mask paints with limit 1 (its 0 bytes);
+// a luminance plane paints the shadow of level L with limit L, which marks
+// the same pixels as ThresholdShadow's mask, levels below 0 and above 255
+// included (limits 0 and 256). A null plane paints nothing.
+struct PaintLayer {
+    const uint8_t* const* plane;
+    int limit;
+    PackedColor color;
+};
+
+// The same bytes as PaintThroughMask with the mask of `under`, then with the
+// mask of `over` (where both mark a pixel, `over` wins), but without mask
+// planes and in one pass over the picture: each piece of a row is painted
+// with both layers in turn.
+void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLayer& under,
+                 const PaintLayer& over);
 
 // On x86-64 processors with AVX2 some loops run in a copy compiled for it;
 // false keeps to the baseline copies. The bytes are the same either way: the

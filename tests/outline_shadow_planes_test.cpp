@@ -119,6 +119,28 @@ TEST(SmoothPlaneTest, MatchesSortedWindowEverywhere) {
     }
 }
 
+// Three rows of luminance at a time give the same smoothed plane as the
+// whole luminance plane smoothed, grouped or not, for every size (one and
+// two rows included).
+TEST(SmoothedLumaPlaneTest, MatchesTheStepsOnWholePlanes) {
+    for (const Size& size : kSizes)
+        for (int channels : {1, 3})
+            for (bool grouping : {false, true}) {
+                const int w = size.width, h = size.height;
+                TestPicture picture(w, h, channels);
+                picture.FillRandom(w * 7 + h);
+                TestPicture source(w, h, 1), expected(w, h, 1), window(w, 3, 1), result(w, h, 1);
+                LumaPlane(picture.Rows(), w, h, channels == 1, source.Rows());
+                if (grouping) GroupPlane(source.Rows(), w, h);
+                SmoothPlane(source.Rows(), expected.Rows(), w, h);
+                if (grouping) GroupPlane(expected.Rows(), w, h);
+                SmoothedLumaPlane(picture.Rows(), w, h, channels == 1, grouping, window.Rows(),
+                                  result.Rows());
+                ASSERT_TRUE(result == expected)
+                    << w << "x" << h << " channels " << channels << " grouping " << grouping;
+            }
+}
+
 TEST(DetectOutlineTest, MatchesClippedWindowMean) {
     for (bool wide : {false, true}) {
         for (const Size& size : kSizes) {
@@ -178,12 +200,6 @@ TEST(ThresholdShadowTest, BelowTheLevelBecomesShadow) {
     }
 }
 
-TEST(CopyPlaneTest, CopiesEveryRow) {
-    TestPicture source = RandomPlane(7, 3, 9), dest(7, 3, 1);
-    CopyPlane(source.Rows(), dest.Rows(), 7, 3);
-    EXPECT_EQ(dest.pixels, source.pixels);
-}
-
 TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
     const PackedColor red = 0x0000FF;
     TestPicture color(4, 3, 3), gray(4, 3, 1);
@@ -217,6 +233,46 @@ TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
             EXPECT_EQ(pixel, (marked ? std::vector<uint8_t>{0, 0, 255} : original)) << x << "," << y;
             EXPECT_EQ(*grayPainted.At(x, y), marked ? 29 : *grayBefore.At(x, y)) << x << "," << y;
         }
+}
+
+// Both layers in one pass against the plain steps: each layer's mask made
+// by ThresholdShadow (0 below the limit), then PaintThroughMask for the
+// under layer and for the over one. Planes of a few values so that the
+// layers overlap, touch and leave whole groups of eight pixels alone.
+void CheckTwoLayers(const Size& size, int channels, int underLimit, int overLimit, int absent) {
+    const PackedColor underColor = 0x123456, overColor = 0xFF00FF;
+    const int w = size.width, h = size.height;
+    const bool gray = channels == 1;
+    TestPicture under = RandomPlane(w, h, 11), over = RandomPlane(w, h, 12);
+    for (auto* plane : {&under, &over})
+        for (auto& v : plane->pixels) v = (uint8_t)(v % 4 == 0 ? 0 : v % 4 * 60);
+    TestPicture before(w, h, channels);
+    before.FillRandom(13);
+    TestPicture expected(before), result(before);
+    if (absent != 1) {
+        TestPicture mask(under);
+        ThresholdShadow(mask.Rows(), w, h, underLimit);
+        PaintThroughMask(expected.Rows(), w, h, gray, mask.Rows(), underColor);
+    }
+    if (absent != 2) {
+        TestPicture mask(over);
+        ThresholdShadow(mask.Rows(), w, h, overLimit);
+        PaintThroughMask(expected.Rows(), w, h, gray, mask.Rows(), overColor);
+    }
+    PaintLayers(result.Rows(), w, h, gray,
+                {absent == 1 ? nullptr : under.Rows(), underLimit, underColor},
+                {absent == 2 ? nullptr : over.Rows(), overLimit, overColor});
+    ASSERT_TRUE(result == expected) << w << "x" << h << " channels " << channels << " limits "
+                                    << underLimit << "," << overLimit << " absent " << absent;
+}
+
+TEST(PaintTest, TwoLayersInOnePassMatchTwoMaskPaints) {
+    for (const Size& size : kSizes)
+        for (int channels : {1, 3})
+            for (int underLimit : {-3, 0, 1, 50, 255, 256, 300})
+                for (int overLimit : {0, 1, 50, 256})
+                    for (int absent = 0; absent < 3; ++absent)  // 1: under, 2: over
+                        CheckTwoLayers(size, channels, underLimit, overLimit, absent);
 }
 
 TEST(MakePlaneTest, EmptySizesGiveNoPlaneAndAbsentPlanesAreIgnored) {
