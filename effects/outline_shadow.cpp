@@ -24,8 +24,8 @@ LayerPlanes ShadowPlanes(const OutlineShadowSettings& settings, OutlineShadowScr
 }
 
 bool HasAnyPlane(const OutlineShadowScratch& s) {
-    return s.outlineSource || s.outlineSmoothed || s.outlineMask || s.shadowSource ||
-           s.shadowSmoothed || s.lumaWindow;
+    return s.outlineSource || s.outlineSmoothed || s.shadowSource || s.shadowSmoothed ||
+           s.lumaWindow;
 }
 
 // Checks that the picture can be worked on with this scratch and fixes the
@@ -105,8 +105,7 @@ OutlineShadowScratch::~OutlineShadowScratch() { ReleaseOutlineShadowScratch(this
 void ReleaseOutlineShadowScratch(OutlineShadowScratch* scratch) {
     if (!scratch) return;
     for (uint8_t*** plane : {&scratch->outlineSource, &scratch->outlineSmoothed,
-                             &scratch->outlineMask, &scratch->shadowSource,
-                             &scratch->shadowSmoothed}) {
+                             &scratch->shadowSource, &scratch->shadowSmoothed}) {
         FreePlane(*plane, scratch->height);
         *plane = nullptr;
     }
@@ -133,18 +132,13 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
     if (!settings.shadowBeforeBlur && blurOn && !SharedShadowPlane(settings, blurOn, *scratch))
         PrepareSource(rows, gray, ShadowPlanes(settings, scratch), scratch);
 
-    // A layer is painted only from planes filled for this picture: a missing
-    // source or mask plane leaves it out.
-    bool outlineReady = false;
-    if (IsPainted(settings.outlineKind)) {
-        uint8_t** from = settings.outlineSmoothing ? scratch->outlineSmoothed : scratch->outlineSource;
-        if (from && EnsurePlane(scratch->outlineMask, *scratch)) {
-            DetectOutline(from, scratch->outlineMask, width, height, settings.outlineLevel);
-            outlineReady = true;
-        }
-    }
-    // The shadow is painted straight from its plane, tested against the
-    // level as the threshold would mark it; no mask of its own is made.
+    // Each layer is painted from its plane as filled for this picture: the
+    // outline found on it as DetectOutline finds it, the shadow where a byte
+    // is below the level, as the threshold marks it. No mask planes are made;
+    // a missing plane leaves its layer out.
+    uint8_t** outlineFrom = nullptr;
+    if (IsPainted(settings.outlineKind))
+        outlineFrom = settings.outlineSmoothing ? scratch->outlineSmoothed : scratch->outlineSource;
     uint8_t** shadowFrom = nullptr;
     if (IsPainted(settings.shadowKind)) {
         shadowFrom = SharedShadowPlane(settings, blurOn, *scratch);
@@ -169,8 +163,8 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
             ? outlineColor
             : ColorOf(settings.shadowKind, settings.shadowColor, settings.shadowRandomColor);
 
-    const PaintLayer outlineLayer{paintOutline && outlineReady ? scratch->outlineMask : nullptr, 1,
-                                  outlineColor};
+    const PaintLayer outlineLayer{paintOutline ? outlineFrom : nullptr, 0, outlineColor, true,
+                                  settings.outlineLevel};
     const PaintLayer shadowLayer{paintShadow ? shadowFrom : nullptr, settings.shadowLevel,
                                  shadowColor};
     // The layer painted second wins where both mark a pixel.

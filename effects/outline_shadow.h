@@ -26,18 +26,16 @@
 // A layer that is smoothed needs no source plane: its luminance passes
 // through `lumaWindow`, three rows at a time, on the way to the smoothed
 // plane. The source planes are made for layers without smoothing (or when
-// the window cannot be made).
+// the window cannot be made). No layer has a mask plane: the outline and
+// the shadow are found row by row as they are painted.
 struct OutlineShadowScratch {
     uint8_t** outlineSource = nullptr;    // luminance for the outline, perhaps grouped
     uint8_t** outlineSmoothed = nullptr;  // median of the luminance, perhaps grouped
-    uint8_t** outlineMask = nullptr;      // 0 where the outline is painted
     // The shadow's planes stay unused (absent in a fresh scratch) while the
     // shadow is prepared exactly as the outline, in the same stage with the
-    // same grouping and smoothing: its mask then comes from the outline's.
+    // same grouping and smoothing: it is then found on the outline's plane.
     uint8_t** shadowSource = nullptr;
     uint8_t** shadowSmoothed = nullptr;
-    // The shadow has no mask plane: it is painted from its source or
-    // smoothed plane wherever a byte is below the shadow level.
     uint8_t** lumaWindow = nullptr;  // 3 rows of `width` bytes of luminance
     int32_t width = 0;
     int32_t height = 0;

@@ -169,60 +169,54 @@ uint8_t OutlineEdgePixel(int own, int sum, int count, int level) {
     return own < sum / count - level ? 0 : 255;
 }
 
-// The column sums move down one row: the row that leaves the window is taken
-// off, the one that enters is added.
-void SlideColumns(uint16_t* __restrict columns, const uint8_t* __restrict leaving,
-                  const uint8_t* __restrict entering, int n) {
-    if (leaving && entering) {
-        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(columns[i] + entering[i] - leaving[i]);
-    } else if (entering) {
-        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(columns[i] + entering[i]);
-    } else if (leaving) {
-        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(columns[i] - leaving[i]);
-    }
-}
-
-// The outline mask of columns x0 .. x1-1. The window sums are running sums:
-// every column sum of three rows is updated as the window moves down, and
-// each pixel adds the sums of its three columns.
-void OutlineStrip(const uint8_t* const* source, uint8_t** mask, int width, int height, int level,
-                  int x0, int x1) {
+// The outline mask of row y, columns x0 .. x1-1, into out[0 .. x1-x0-1].
+// Each column's sum over the rows of the window is taken once and every
+// pixel adds the sums of its three columns.
+void OutlinePiece(const uint8_t* const* source, int width, int height, int level, int y, int x0,
+                  int x1, uint8_t* out) {
     const int first = x0 > 0 ? x0 - 1 : 0;        // leftmost column read
     const int last = x1 < width ? x1 + 1 : width;  // one past the rightmost
     const int n = last - first;
+    const uint8_t* __restrict at = source[y] + first;
+    const uint8_t* __restrict above = y > 0 ? source[y - 1] + first : nullptr;
+    const uint8_t* __restrict below = y + 1 < height ? source[y + 1] + first : nullptr;
     uint16_t columns[kOutlineStrip + 2];
-    for (int i = 0; i < n; ++i)
-        columns[i] = (uint16_t)(source[0][first + i] + (height > 1 ? source[1][first + i] : 0));
+    if (above && below) {
+        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(above[i] + at[i] + below[i]);
+    } else if (above || below) {
+        const uint8_t* __restrict other = above ? above : below;
+        for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(other[i] + at[i]);
+    } else {
+        for (int i = 0; i < n; ++i) columns[i] = at[i];
+    }
 
-    // Interior pixels of this strip, and where their sums start.
+    // Interior pixels of this piece, and where their sums start.
+    const int rows = 1 + (above != nullptr) + (below != nullptr);
+    const uint8_t* own = source[y];
     const int from = x0 > 0 ? x0 : 1;
     const int to = x1 < width ? x1 : width - 1;
-    for (int y = 0; y < height; ++y) {
-        const int rows = 1 + (y > 0) + (y + 1 < height);
-        const uint8_t* own = source[y];
-        uint8_t* out = mask[y];
-        if (to > from) {
-            const uint16_t* sums = columns + (from - 1 - first);
-            if (rows == 3)
-                OutlineSpan<9>(sums, own + from, out + from, to - from, level);
-            else if (rows == 2)
-                OutlineSpan<6>(sums, own + from, out + from, to - from, level);
-            else
-                OutlineSpan<3>(sums, own + from, out + from, to - from, level);
-        }
-        if (x0 == 0) {
-            const int sum = columns[0] + (width > 1 ? columns[1] : 0);
-            out[0] = OutlineEdgePixel(own[0], sum, rows * (width > 1 ? 2 : 1), level);
-        }
-        if (x1 == width && width > 1) {
-            const int sum = columns[n - 2] + columns[n - 1];
-            out[width - 1] = OutlineEdgePixel(own[width - 1], sum, rows * 2, level);
-        }
-        const uint8_t* leaving = y > 0 ? source[y - 1] + first : nullptr;
-        const uint8_t* entering = y + 2 < height ? source[y + 2] + first : nullptr;
-        SlideColumns(columns, leaving, entering, n);
+    if (to > from) {
+        const uint16_t* sums = columns + (from - 1 - first);
+        if (rows == 3)
+            OutlineSpan<9>(sums, own + from, out + (from - x0), to - from, level);
+        else if (rows == 2)
+            OutlineSpan<6>(sums, own + from, out + (from - x0), to - from, level);
+        else
+            OutlineSpan<3>(sums, own + from, out + (from - x0), to - from, level);
+    }
+    if (x0 == 0) {
+        const int sum = columns[0] + (width > 1 ? columns[1] : 0);
+        out[0] = OutlineEdgePixel(own[0], sum, rows * (width > 1 ? 2 : 1), level);
+    }
+    if (x1 == width && width > 1) {
+        const int sum = columns[n - 2] + columns[n - 1];
+        out[width - 1 - x0] = OutlineEdgePixel(own[width - 1], sum, rows * 2, level);
     }
 }
+
+// Means lie in 0..255, so levels beyond +-256 decide nothing more; the
+// limit keeps `mean - level` far from overflow.
+int OutlineLevel(int level) { return std::clamp(level, -256, 256); }
 
 // One row of the median: the interior through MedianRow, the ends (and
 // the whole row on the first and last rows, where `above` or `below` is
@@ -313,11 +307,11 @@ void SmoothedLumaPlane(uint8_t* const* rows, int width, int height, bool gray, b
 void DetectOutline(const uint8_t* const* source, uint8_t** mask, int width, int height,
                    int level) {
     if (!source || !mask || !HasArea(width, height)) return;
-    // Means lie in 0..255, so levels beyond +-256 decide nothing more; the
-    // limit keeps `mean - level` far from overflow.
-    level = std::clamp(level, -256, 256);
-    for (int x0 = 0; x0 < width; x0 += kOutlineStrip)
-        OutlineStrip(source, mask, width, height, level, x0, std::min(x0 + kOutlineStrip, width));
+    level = OutlineLevel(level);
+    for (int y = 0; y < height; ++y)
+        for (int x0 = 0; x0 < width; x0 += kOutlineStrip)
+            OutlinePiece(source, width, height, level, y, x0, std::min(x0 + kOutlineStrip, width),
+                         mask[y] + x0);
 }
 
 void ThresholdShadow(uint8_t** plane, int width, int height, int level) {
@@ -415,12 +409,16 @@ void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLa
     int limits[2];
     for (int i = 0; i < 2; ++i) {
         paints[i] = PaintFor(layers[i]->color);
-        // Limit 0 marks nothing; 256 and above mark every byte.
-        limits[i] = layers[i]->plane ? std::clamp(layers[i]->limit, 0, 256) : 0;
+        // Limit 0 marks nothing; 256 and above mark every byte. An outline
+        // layer has no limit; 1 keeps it in.
+        limits[i] = !layers[i]->plane   ? 0
+                    : layers[i]->outline ? 1
+                                         : std::clamp(layers[i]->limit, 0, 256);
     }
     // Row by row, and within a row piece by piece, the layers are painted one
     // after the other while the pixels are still in the cache; each piece's
-    // marks are 0 where the plane byte is below the limit.
+    // marks are 0 where the plane byte is below the limit, or where
+    // DetectOutline would put 0.
     uint8_t marks[kOutlineStrip];
     for (int y = 0; y < height; ++y) {
         for (int x0 = 0; x0 < width; x0 += kOutlineStrip) {
@@ -429,7 +427,10 @@ void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLa
             for (int i = 0; i < 2; ++i) {
                 if (limits[i] == 0) continue;
                 const uint8_t* __restrict plane = layers[i]->plane[y] + x0;
-                if (limits[i] > 255) {
+                if (layers[i]->outline) {
+                    OutlinePiece(layers[i]->plane, width, height, OutlineLevel(layers[i]->level),
+                                 y, x0, x0 + n, marks);
+                } else if (limits[i] > 255) {
                     std::memset(marks, 0, (size_t)n);
                 } else {
                     const uint8_t limit = (uint8_t)limits[i];

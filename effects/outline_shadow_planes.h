@@ -72,14 +72,17 @@ void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
                       const uint8_t* const* mask, PackedColor color);
 
 // One layer for PaintLayers: the pixels whose `plane` byte is below
-// `limit` take `color`. An outline mask paints with limit 1 (its 0 bytes);
-// a luminance plane paints the shadow of level L with limit L, which marks
-// the same pixels as ThresholdShadow's mask, levels below 0 and above 255
-// included (limits 0 and 256). A null plane paints nothing.
+// `limit` take `color`. A luminance plane paints the shadow of level L with
+// limit L, which marks the same pixels as ThresholdShadow's mask, levels
+// below 0 and above 255 included (limits 0 and 256). With `outline` set the
+// layer marks instead the pixels that DetectOutline of `plane` at `level`
+// sets to 0, without a mask plane. A null plane paints nothing.
 struct PaintLayer {
     const uint8_t* const* plane;
     int limit;
     PackedColor color;
+    bool outline = false;
+    int level = 0;
 };
 
 // The same bytes as PaintThroughMask with the mask of `under`, then with the

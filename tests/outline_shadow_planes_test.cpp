@@ -236,10 +236,12 @@ TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
 }
 
 // Both layers in one pass against the plain steps: each layer's mask made
-// by ThresholdShadow (0 below the limit), then PaintThroughMask for the
-// under layer and for the over one. Planes of a few values so that the
-// layers overlap, touch and leave whole groups of eight pixels alone.
-void CheckTwoLayers(const Size& size, int channels, int underLimit, int overLimit, int absent) {
+// by ThresholdShadow (0 below the limit), or for an outline layer on top by
+// DetectOutline at that level, then PaintThroughMask for the under layer and
+// for the over one. Planes of a few values so that the layers overlap, touch
+// and leave whole groups of eight pixels alone.
+void CheckTwoLayers(const Size& size, int channels, int underLimit, int overLimit, int absent,
+                    bool outline) {
     const PackedColor underColor = 0x123456, overColor = 0xFF00FF;
     const int w = size.width, h = size.height;
     const bool gray = channels == 1;
@@ -256,23 +258,28 @@ void CheckTwoLayers(const Size& size, int channels, int underLimit, int overLimi
     }
     if (absent != 2) {
         TestPicture mask(over);
-        ThresholdShadow(mask.Rows(), w, h, overLimit);
+        if (outline)
+            DetectOutline(over.Rows(), mask.Rows(), w, h, overLimit);
+        else
+            ThresholdShadow(mask.Rows(), w, h, overLimit);
         PaintThroughMask(expected.Rows(), w, h, gray, mask.Rows(), overColor);
     }
     PaintLayers(result.Rows(), w, h, gray,
                 {absent == 1 ? nullptr : under.Rows(), underLimit, underColor},
-                {absent == 2 ? nullptr : over.Rows(), overLimit, overColor});
+                {absent == 2 ? nullptr : over.Rows(), overLimit, overColor, outline, overLimit});
     ASSERT_TRUE(result == expected) << w << "x" << h << " channels " << channels << " limits "
-                                    << underLimit << "," << overLimit << " absent " << absent;
+                                    << underLimit << "," << overLimit << " absent " << absent
+                                    << " outline " << outline;
 }
 
 TEST(PaintTest, TwoLayersInOnePassMatchTwoMaskPaints) {
     for (const Size& size : kSizes)
         for (int channels : {1, 3})
             for (int underLimit : {-3, 0, 1, 50, 255, 256, 300})
-                for (int overLimit : {0, 1, 50, 256})
+                for (int overLimit : {-300, 0, 1, 50, 256})
                     for (int absent = 0; absent < 3; ++absent)  // 1: under, 2: over
-                        CheckTwoLayers(size, channels, underLimit, overLimit, absent);
+                        for (bool outline : {false, true})
+                            CheckTwoLayers(size, channels, underLimit, overLimit, absent, outline);
 }
 
 TEST(MakePlaneTest, EmptySizesGiveNoPlaneAndAbsentPlanesAreIgnored) {

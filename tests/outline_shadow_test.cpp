@@ -223,24 +223,22 @@ TEST(OutlineShadowTest, StagesMatchThePlaneOperationsComposed) {
 }
 
 // Found on the sharp photo, the outline keeps every fine edge; found after a
-// Strong blur it has fewer pixels. Either way it is painted on the blurred
-// photo.
+// Strong blur it has fewer pixels. On a white background the outline's
+// pixels are the black ones.
 TEST(OutlineShadowTest, OutlineFoundBeforeTheBlurHasMorePixels) {
     size_t outlinePixels[2];
     for (uint8_t beforeBlur : {1, 0}) {
         TestPicture photo = LoadPhoto(false);
         OutlineShadowSettings settings = Defaults();
         settings.shadowKind = kChoiceOriginal;
+        settings.backgroundKind = kChoiceWhite;
         settings.outlineBeforeBlur = beforeBlur;
-        OutlineShadowScratch scratch;
-        OutlineShadowBeforeBlur(photo.Rows(), photo.width, photo.height, false, true, settings,
-                                &scratch);
-        ApplyBlur(photo.Rows(), photo.width, photo.height, false, kBlurStrong);
-        OutlineShadowAfterBlur(photo.Rows(), photo.width, photo.height, false, true, settings,
-                               &scratch);
+        RunEffect(photo, settings, true, [&] {
+            ApplyBlur(photo.Rows(), photo.width, photo.height, false, kBlurStrong);
+        });
         size_t count = 0;
         for (int y = 0; y < photo.height; ++y)
-            count += std::count(scratch.outlineMask[y], scratch.outlineMask[y] + photo.width, 0);
+            for (int x = 0; x < photo.width; ++x) count += ColorAt(photo, x, y) == 0;
         outlinePixels[beforeBlur] = count;
     }
     EXPECT_GT(outlinePixels[1], outlinePixels[0] + outlinePixels[0] / 4);
