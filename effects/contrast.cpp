@@ -2,10 +2,12 @@
 // (rows from the last to the first, samples from the last to the first, each
 // row sum divided by the width before it is added), because the mean decides
 // the ends and a different rounding could move a byte. Rows are independent
-// until their sums are added, so four rows are summed side by side, which
-// keeps the floating-point adder busy without changing any sum. The mapping
-// pass goes through a fixed-point line when one reproduces the 256-entry
-// table exactly, and through the table otherwise.
+// until their sums are added, so several rows are summed side by side, which
+// keeps the floating-point adder busy without changing any sum; the AVX2
+// build also computes the luminances four at a time before summing them.
+// Auto needs no mean and skips it. The mapping pass goes through a
+// fixed-point line when one reproduces the 256-entry table exactly, and
+// through the table otherwise.
 #include "effects/contrast.h"
 
 #include <algorithm>
@@ -13,6 +15,10 @@
 #include <cstdint>
 
 #include "effects/cpu_dispatch.h"
+
+#if VR_AVX2_BUILD
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -74,13 +80,17 @@ bool FindLinearMap(const uint8_t* map, double step, LinearMap* f) {
 }
 
 namespace base {
+#define VR_CONTRAST_AVX2 0
 #include "effects/contrast_kernels.inc"
+#undef VR_CONTRAST_AVX2
 }  // namespace base
 
 #if VR_AVX2_BUILD
 VR_BEGIN_AVX2
 namespace avx2 {
+#define VR_CONTRAST_AVX2 1
 #include "effects/contrast_kernels.inc"
+#undef VR_CONTRAST_AVX2
 }  // namespace avx2
 VR_END_AVX2
 #endif
@@ -101,18 +111,22 @@ ContrastRange ComputeContrastRange(double lowest, double highest, double mean, i
     return r;
 }
 
+ContrastRange MeasureContrastRange(uint8_t** rows, int width, int height, bool gray, int contrast) {
+    // Auto (and the negative values taken as Auto) uses the extremes alone.
+    const bool needMean = contrast > 1;
+#if VR_AVX2_BUILD
+    const Measure m = UseAvx2Build() ? avx2::MeasurePicture(rows, width, height, gray, needMean)
+                                     : base::MeasurePicture(rows, width, height, gray, needMean);
+#else
+    const Measure m = base::MeasurePicture(rows, width, height, gray, needMean);
+#endif
+    return ComputeContrastRange(m.lowest, m.highest, m.mean, contrast);
+}
+
 void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contrast) {
     // An empty picture has no mean (it would be 0 / 0).
     if (contrast == 0 || rows == nullptr || width <= 0 || height <= 0) return;
-
-#if VR_AVX2_BUILD
-    const bool avx2Build = UseAvx2Build();
-    const Measure m = avx2Build ? avx2::MeasurePicture(rows, width, height, gray)
-                                      : base::MeasurePicture(rows, width, height, gray);
-#else
-    const Measure m = base::MeasurePicture(rows, width, height, gray);
-#endif
-    const ContrastRange r = ComputeContrastRange(m.lowest, m.highest, m.mean, contrast);
+    const ContrastRange r = MeasureContrastRange(rows, width, height, gray, contrast);
     const double step = r.range / 255.0;
 
     // When the ends coincide every byte is at or below the lower end or at
@@ -133,7 +147,7 @@ void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contras
     LinearMap f;
     const bool linear = FindLinearMap(map, step, &f);
 #if VR_AVX2_BUILD
-    if (avx2Build) {
+    if (UseAvx2Build()) {
         if (linear) {
             avx2::MapPictureLinear(rows, n, height, f);
         } else {

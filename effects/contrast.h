@@ -18,6 +18,10 @@ struct ContrastRange {
 // negative values are treated as Auto.
 ContrastRange ComputeContrastRange(double lowest, double highest, double mean, int contrast);
 
+// Measures a picture of at least one pixel (as ApplyContrast does) and
+// returns the ends it gets under `contrast` (Auto or a Level).
+ContrastRange MeasureContrastRange(uint8_t** rows, int width, int height, bool gray, int contrast);
+
 // Stretches `height` rows of `width` pixels (3 bytes each, or 1 when gray)
 // in place. contrast is a ContrastLevel; Original (0) returns at once. A
 // color picture is measured by its luminance, and its three channels are

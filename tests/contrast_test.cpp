@@ -75,9 +75,9 @@ TEST(ContrastTest, OriginalAndEmptyPicturesAreLeftAlone) {
     }
 }
 
-// The contrast as plainly written: one luminance per pixel, the mean summed
-// row by row from the bottom, each byte mapped on its own.
-std::vector<uint8_t> ReferenceContrast(TestPicture p, int level) {
+// The ends as plainly measured: one luminance per pixel, the mean summed row
+// by row from the bottom.
+ContrastRange ReferenceEnds(TestPicture& p, int level) {
     const bool gray = p.channels == 1;
     double lowest = gray ? 255.0 : 1.0, highest = 0.0, total = 0.0;
     for (int y = p.height - 1; y >= 0; --y) {
@@ -91,7 +91,12 @@ std::vector<uint8_t> ReferenceContrast(TestPicture p, int level) {
         }
         total += sum / p.width;
     }
-    const ContrastRange r = ComputeContrastRange(lowest, highest, total / p.height, level);
+    return ComputeContrastRange(lowest, highest, total / p.height, level);
+}
+
+// The contrast as plainly written: the plain ends, each byte mapped on its own.
+std::vector<uint8_t> ReferenceContrast(TestPicture p, int level) {
+    const ContrastRange r = ReferenceEnds(p, level);
     const double step = r.range / 255.0;
     for (uint8_t& b : p.pixels) {
         const double v = b;
@@ -100,16 +105,26 @@ std::vector<uint8_t> ReferenceContrast(TestPicture p, int level) {
     return p.pixels;
 }
 
-// Rows of every count up to 17 (color is measured four rows at a time),
-// narrow and wide rows, tones narrowed so that the ends fall between bytes.
+// Rows of every count up to 17 (color is measured eight rows at a time),
+// rows too short for one vector load, rows ending in each kind of leftover
+// and rows spanning several buffered spans; tones narrowed so that the ends
+// fall between bytes.
 TEST(ContrastTest, MatchesThePlainFormula) {
     for (int channels : {1, 3}) {
-        for (int width : {23, 600}) {
+        for (int width : {1, 5, 21, 23, 256, 600}) {
             for (int height = 1; height <= 17; ++height) {
                 for (int level = kContrastAuto; level <= kContrastLevel6; ++level) {
                     TestPicture p(width, height, channels);
                     p.FillRandom((uint32_t)(width + height * 10 + level + channels));
                     for (uint8_t& b : p.pixels) b = (uint8_t)(40 + b / 2);
+                    // The ends to the last bit: a mean summed in another order
+                    // would rarely move a byte, but it moves the ends.
+                    const ContrastRange ends =
+                        MeasureContrastRange(p.Rows(), width, height, channels == 1, level);
+                    const ContrastRange plain = ReferenceEnds(p, level);
+                    EXPECT_TRUE(ends.lower == plain.lower && ends.upper == plain.upper)
+                        << "channels " << channels << " width " << width << " height " << height
+                        << " level " << level;
                     EXPECT_EQ(Contrasted(p, level), ReferenceContrast(p, level))
                         << "channels " << channels << " width " << width << " height " << height
                         << " level " << level;
