@@ -28,17 +28,8 @@
 #include "options/output_options.h"
 
 namespace {
-namespace base {
-#include "effects/blur_kernels.inc"
-}  // namespace base
-
-#if VR_AVX2_BUILD
-VR_BEGIN_AVX2
-namespace avx2 {
-#include "effects/blur_kernels.inc"
-}  // namespace avx2
-VR_END_AVX2
-#endif
+#define VR_KERNEL_FILE "effects/blur_kernels.inc"
+#include "effects/kernel_builds.inc"
 }  // namespace
 
 void ApplyBlur(uint8_t** rows, int width, int height, bool gray, int blur) {

@@ -44,17 +44,8 @@ const VividTables& GetVividTables() {
     return tables;
 }
 
-namespace base {
-#include "effects/color_mode_kernels.inc"
-}  // namespace base
-
-#if VR_AVX2_BUILD
-VR_BEGIN_AVX2
-namespace avx2 {
-#include "effects/color_mode_kernels.inc"
-}  // namespace avx2
-VR_END_AVX2
-#endif
+#define VR_KERNEL_FILE "effects/color_mode_kernels.inc"
+#include "effects/kernel_builds.inc"
 }  // namespace
 
 int MonoLuminance(int red, int green, int blue) {

@@ -79,21 +79,8 @@ bool FindLinearMap(const uint8_t* map, double step, LinearMap* f) {
     return false;
 }
 
-namespace base {
-#define VR_CONTRAST_AVX2 0
-#include "effects/contrast_kernels.inc"
-#undef VR_CONTRAST_AVX2
-}  // namespace base
-
-#if VR_AVX2_BUILD
-VR_BEGIN_AVX2
-namespace avx2 {
-#define VR_CONTRAST_AVX2 1
-#include "effects/contrast_kernels.inc"
-#undef VR_CONTRAST_AVX2
-}  // namespace avx2
-VR_END_AVX2
-#endif
+#define VR_KERNEL_FILE "effects/contrast_kernels.inc"
+#include "effects/kernel_builds.inc"
 }  // namespace
 
 ContrastRange ComputeContrastRange(double lowest, double highest, double mean, int contrast) {

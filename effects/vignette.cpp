@@ -267,17 +267,8 @@ namespace {
 // color bytes are kept ready.
 constexpr int kBlendPiece = 256;
 
-namespace base {
-#include "effects/vignette_blend.inc"
-}  // namespace base
-
-#if VR_AVX2_BUILD
-VR_BEGIN_AVX2
-namespace avx2 {
-#include "effects/vignette_blend.inc"
-}  // namespace avx2
-VR_END_AVX2
-#endif
+#define VR_KERNEL_FILE "effects/vignette_blend.inc"
+#include "effects/kernel_builds.inc"
 }  // namespace
 
 void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
