@@ -26,6 +26,18 @@ std::wstring WriteFixture(const std::wstring& folder, const std::wstring& name,
     return path;
 }
 
+// Encodes through the program's destination into a file, then decodes that
+// file at full size.
+DecodeStatus EncodeAndDecode(const ImageRows& image, int quality, int rotation,
+                             const std::wstring& path, DecodedJpeg* out) {
+    {
+        plat::File file = plat::CreateForWriting(path);
+        if (EncodeJpeg(&file, image, quality, rotation, nullptr) != EncodeStatus::kOk)
+            return DecodeStatus::kLibraryError;
+    }
+    return DecodePath(path, 0, false, out);
+}
+
 }  // namespace
 
 TEST(DecodeJpeg, ScalesLikeTheLibrary) {
@@ -169,14 +181,9 @@ TEST(EncodeJpeg, RoundTripAtQuality100StaysClose) {
     DecodedJpeg first;
     ASSERT_EQ(DecodePath(TestDataPath(L"coffee.jpg"), 0, false, &first), DecodeStatus::kOk);
     ImageRowsHolder holdFirst(&first.image);
-    std::wstring folder = MakeScratchFolder(L"encode_roundtrip");
-    std::wstring path = JoinPath(folder, L"out.jpg");
-    {
-        plat::File out = plat::CreateForWriting(path);
-        ASSERT_EQ(EncodeJpeg(&out, first.image, 100, kRotateNone, nullptr), EncodeStatus::kOk);
-    }
+    std::wstring path = JoinPath(MakeScratchFolder(L"encode_roundtrip"), L"out.jpg");
     DecodedJpeg second;
-    ASSERT_EQ(DecodePath(path, 0, false, &second), DecodeStatus::kOk);
+    ASSERT_EQ(EncodeAndDecode(first.image, 100, kRotateNone, path, &second), DecodeStatus::kOk);
     ImageRowsHolder holdSecond(&second.image);
     ASSERT_EQ(second.image.width, first.image.width);
     ASSERT_EQ(second.image.height, first.image.height);
@@ -233,14 +240,9 @@ TEST(EncodeJpeg, TurnedOutputHasTheTurnedSize) {
     DecodedJpeg d;
     ASSERT_EQ(DecodePath(TestDataPath(L"cat_1001x667.jpg"), 1, false, &d), DecodeStatus::kOk);
     ImageRowsHolder hold(&d.image);
-    std::wstring folder = MakeScratchFolder(L"encode_turned");
-    std::wstring path = JoinPath(folder, L"cw.jpg");
-    {
-        plat::File out = plat::CreateForWriting(path);
-        ASSERT_EQ(EncodeJpeg(&out, d.image, 90, kRotateCW, nullptr), EncodeStatus::kOk);
-    }
+    std::wstring path = JoinPath(MakeScratchFolder(L"encode_turned"), L"cw.jpg");
     DecodedJpeg turned;
-    ASSERT_EQ(DecodePath(path, 0, false, &turned), DecodeStatus::kOk);
+    ASSERT_EQ(EncodeAndDecode(d.image, 90, kRotateCW, path, &turned), DecodeStatus::kOk);
     ImageRowsHolder holdTurned(&turned.image);
     EXPECT_EQ(turned.image.width, 334u);
     EXPECT_EQ(turned.image.height, 501u);
