@@ -38,27 +38,34 @@ bool IsAbsolute(const std::wstring& path) {
 #endif
 }
 
+// The folder that holds a path's last part; a root stays itself.
+std::wstring ParentFolder(const std::wstring& folder) {
+    size_t cut = folder.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return folder;
+    if (cut == 0) return folder.substr(0, 1);                    // "/"
+    if (cut == 2 && folder[1] == L':') return folder.substr(0, 3);  // "C:\\"
+    return folder.substr(0, cut);
+}
+
 // A relative path is taken from the current folder, as a drop gives full
 // paths; "./" and "../" steps are resolved in the text only.
 std::wstring FullPath(const std::wstring& path, const std::wstring& workingFolder) {
     if (IsAbsolute(path)) return path;
-    std::vector<std::wstring> parts;
+    std::wstring full = workingFolder;
     size_t start = 0;
     for (;;) {
         size_t end = path.find_first_of(L"\\/", start);
         std::wstring part = path.substr(start, end == std::wstring::npos ? end : end - start);
-        if (part == L"..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != L".") {
-            parts.push_back(part);
-        }
+        if (part == L"..")
+            full = ParentFolder(full);
+        else if (!part.empty() && part != L".")
+            full = JoinFolder(full, part);
         if (end == std::wstring::npos) break;
         start = end + 1;
     }
-    std::wstring full = workingFolder;
-    for (const std::wstring& part : parts) full = JoinFolder(full, part);
     // A path that ended with a separator names a folder; keep the ending.
-    if (!path.empty() && (path.back() == L'/' || path.back() == L'\\'))
+    if (!path.empty() && (path.back() == L'/' || path.back() == L'\\') &&
+        full.back() != L'/' && full.back() != L'\\')
         full += plat::kPathSeparator;
     return full;
 }

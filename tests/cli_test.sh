@@ -108,6 +108,15 @@ else
     echo "djpeg/cjpeg missing: pixel check skipped" >&2
 fi
 
+# --- Relative paths are taken from the current folder, ".." included ---------
+app=$scratch/app-relative
+mkdir -p "$app"
+(cd "$src/folder" && cli --app-folder "$app" ../coffee.jpg ./inside.jpg >/dev/null 2>&1) ||
+    fail "relative paths should exit 0"
+out=$(output_folder "$app")
+[ "$(ls "$out" | sort | tr '\n' ' ')" = "Result.txt coffee.jpg inside.jpg " ] ||
+    fail "relative paths: output folder holds: $(ls "$out" | tr '\n' ' ')"
+
 # --- Saved options come back, names ignore case -----------------------------
 app=$scratch/app-saved
 mkdir -p "$app"
