@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 
 #include "test_support.h"
@@ -121,6 +123,21 @@ Rgb ReferenceMono(Rgb in, PackedColor tint) {
     return out;
 }
 
+// The sepia matrix applied with 64-bit sums, one channel at a time.
+Rgb ReferenceNaturalSepia(Rgb in) {
+    static constexpr int64_t kMatrix[3][3] = {
+        {1648361, 3225419, 792723},
+        {1463812, 2877292, 704643},
+        {1140850, 2239758, 549453},
+    };
+    Rgb out;
+    for (int c = 0; c < 3; ++c) {
+        const int64_t sum = kMatrix[c][0] * in[0] + kMatrix[c][1] * in[1] + kMatrix[c][2] * in[2];
+        out[c] = (int)std::min<int64_t>(sum >> 22, 255);
+    }
+    return out;
+}
+
 // A picture holding every color of a grid (or all 2^24 colors with step 1).
 TestPicture ColorGrid(int step) {
     const int levels = 255 / step + 1;
@@ -175,6 +192,18 @@ TEST(ColorModeTest, MonoColorMatchesTheDoubleLuminanceForEveryColor) {
     const TestPicture all = ColorGrid(1);
     for (PackedColor tint : {0x000000u, 0x2080F0u}) {
         ExpectMatches(all, kColorMonoColor, tint, [&](Rgb c) { return ReferenceMono(c, tint); });
+    }
+}
+
+// Natural Sepia works on blocks of a row split into color planes: every
+// color, and widths around the block size so that the last, partial block
+// and pixels on both sides of a block boundary are covered.
+TEST(ColorModeTest, NaturalSepiaMatchesTheMatrixForEveryColor) {
+    ExpectMatches(ColorGrid(1), kColorNaturalSepia, 0, ReferenceNaturalSepia);
+    for (int width : {1, 2, 255, 256, 257, 511, 513, 1000}) {
+        TestPicture noise(width, 3, 3);
+        noise.FillRandom(width);
+        ExpectMatches(noise, kColorNaturalSepia, 0, ReferenceNaturalSepia);
     }
 }
 
