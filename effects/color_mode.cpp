@@ -1,4 +1,5 @@
-// Color modes. Every mode is one loop over the pixels of a row; the integer
+// Color modes, applied row by row (Natural Sepia splits each row into color
+// planes, block by block, so that its matrix vectorises); the integer
 // families (Fade, the sepias, Negative) are fixed point with shifts, Vivid is
 // the double-precision HSV round trip with the parts that depend only on a
 // pixel's largest and smallest byte read from tables, and Mono Color uses an
