@@ -1,9 +1,9 @@
-// Color modes, applied row by row (Natural Sepia splits each row into color
-// planes, block by block, so that its matrix vectorises); the integer
-// families (Fade, the sepias, Negative) are fixed point with shifts, Vivid is
-// the double-precision HSV round trip with the parts that depend only on a
-// pixel's largest and smallest byte read from tables, and Mono Color uses an
-// exact integer form of its double luminance.
+// Color modes, applied row by row (the sepias and Mono Color split each row
+// into color planes, block by block, so that their arithmetic vectorises in
+// 16-bit lanes); the integer families (Fade, the sepias, Negative) are fixed
+// point with shifts, Vivid is the double-precision HSV round trip with the
+// parts that depend only on a pixel's largest and smallest byte read from
+// tables, and Mono Color uses an exact integer form of its double luminance.
 #include "effects/color_mode.h"
 
 #include "effects/cpu_dispatch.h"

@@ -138,6 +138,21 @@ Rgb ReferenceNaturalSepia(Rgb in) {
     return out;
 }
 
+// Blue Sepia and Sepia x1..x3: Luma21 plus a fixed offset per channel, in
+// 64-bit sums, shifted and clamped.
+Rgb ReferenceTintedSepia(Rgb in, int k) {
+    static constexpr int64_t kOffsets[4][3] = {
+        {-24746394, 14784922, -11072963},
+        {41964012, -5158994, -86570432},
+        {83928024, -10317988, -173140864},
+        {125892036, -15476982, -259711296},
+    };
+    const int64_t l = 627048LL * in[0] + 1231028LL * in[1] + 239075LL * in[2];
+    Rgb out;
+    for (int c = 0; c < 3; ++c) out[c] = (int)std::clamp<int64_t>((l + kOffsets[k][c]) >> 21, 0, 255);
+    return out;
+}
+
 // A picture holding every color of a grid (or all 2^24 colors with step 1).
 TestPicture ColorGrid(int step) {
     const int levels = 255 / step + 1;
@@ -204,6 +219,15 @@ TEST(ColorModeTest, NaturalSepiaMatchesTheMatrixForEveryColor) {
         TestPicture noise(width, 3, 3);
         noise.FillRandom(width);
         ExpectMatches(noise, kColorNaturalSepia, 0, ReferenceNaturalSepia);
+    }
+}
+
+// The tinted sepias split their luminance and offsets into 16-bit halves
+// with carries: every color, each of the four offsets.
+TEST(ColorModeTest, TintedSepiasMatchTheOffsetLuminanceForEveryColor) {
+    const TestPicture all = ColorGrid(1);
+    for (int k = 0; k < 4; ++k) {
+        ExpectMatches(all, kColorBlueSepia + k, 0, [&](Rgb c) { return ReferenceTintedSepia(c, k); });
     }
 }
 
