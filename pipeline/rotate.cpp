@@ -37,17 +37,84 @@ void RotatePixels(int rotation, uint8_t** dst, uint8_t* const* src, uint32_t w, 
         case kRotateVFlip:
             for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[h - 1 - y], (size_t)w * C);
             break;
+        case kTurnTranspose:  // destination (x', y') takes source (y', x')
+            for (uint32_t y = 0; y < w; ++y)
+                for (uint32_t x = 0; x < h; ++x)
+                    CopyPixel<C>(dst[y] + (size_t)x * C, src[x] + (size_t)y * C);
+            break;
+        case kTurnTransverse:  // destination (x', y') takes source (W-1-y', H-1-x')
+            for (uint32_t y = 0; y < w; ++y)
+                for (uint32_t x = 0; x < h; ++x)
+                    CopyPixel<C>(dst[y] + (size_t)x * C,
+                                 src[h - 1 - x] + (size_t)(w - 1 - y) * C);
+            break;
         default:
             for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[y], (size_t)w * C);
             break;
     }
 }
 
+// A turn as three steps: an optional transpose (x and y trade places), then
+// a mirror of the new x, then a mirror of the new y. Composing two turns is
+// then a matter of bits: a transpose in the second turn swaps which axis
+// the first turn's mirrors act on.
+struct TurnSteps {
+    bool transpose, mirrorX, mirrorY;
+};
+
+constexpr TurnSteps kTurnSteps[kTurnCount] = {
+    {false, false, false},  // None
+    {true, true, false},    // CW: (x, y) -> (H-1-y, x)
+    {true, false, true},    // CCW: (x, y) -> (y, W-1-x)
+    {false, true, true},    // 180
+    {false, true, false},   // H-Flip
+    {false, false, true},   // V-Flip
+    {true, false, false},   // Transpose: (x, y) -> (y, x)
+    {true, true, true},     // Transverse: (x, y) -> (H-1-y, W-1-x)
+};
+
+int TurnOfSteps(TurnSteps steps) {
+    for (int turn = 0; turn < kTurnCount; ++turn) {
+        const TurnSteps& t = kTurnSteps[turn];
+        if (t.transpose == steps.transpose && t.mirrorX == steps.mirrorX &&
+            t.mirrorY == steps.mirrorY)
+            return turn;
+    }
+    return kTurnNone;  // not reached: the table holds all eight
+}
+
+bool IsTurn(int turn) { return turn >= 0 && turn < kTurnCount; }
+
 }  // namespace
+
+int TurnForOrientation(int orientation) {
+    // EXIF 1-8: as stored, mirrored, 180, upside-down mirror, transposed,
+    // stored a quarter turn counter-clockwise (shown turned CW), transverse,
+    // stored a quarter turn clockwise (shown turned CCW).
+    static const int kTurns[9] = {kTurnNone,      kTurnNone, kTurnHFlip,      kTurn180, kTurnVFlip,
+                                  kTurnTranspose, kTurnCW,   kTurnTransverse, kTurnCCW};
+    return orientation >= 1 && orientation <= 8 ? kTurns[orientation] : kTurnNone;
+}
+
+int ComposeTurns(int first, int then) {
+    if (!IsTurn(first)) first = kTurnNone;
+    if (!IsTurn(then)) then = kTurnNone;
+    const TurnSteps& a = kTurnSteps[first];
+    const TurnSteps& b = kTurnSteps[then];
+    TurnSteps c;
+    c.transpose = a.transpose != b.transpose;
+    c.mirrorX = (b.transpose ? a.mirrorY : a.mirrorX) != b.mirrorX;
+    c.mirrorY = (b.transpose ? a.mirrorX : a.mirrorY) != b.mirrorY;
+    return TurnOfSteps(c);
+}
+
+int OutputTurn(int orientation, int rotation) {
+    return ComposeTurns(TurnForOrientation(orientation), rotation);
+}
 
 void RotatedSize(int rotation, uint32_t width, uint32_t height, uint32_t* outWidth,
                  uint32_t* outHeight) {
-    bool swap = rotation == kRotateCW || rotation == kRotateCCW;
+    bool swap = IsTurn(rotation) && kTurnSteps[rotation].transpose;
     *outWidth = swap ? height : width;
     *outHeight = swap ? width : height;
 }
@@ -60,8 +127,21 @@ void RotateRows(int rotation, bool gray, uint8_t** dst, uint8_t* const* src, uin
         RotatePixels<3>(rotation, dst, src, width, height);
 }
 
+namespace {
+
+// Starts the encoder and writes the extra markers right after the ones the
+// library writes itself.
+void StartCompress(j_compress_ptr cinfo, const std::vector<JpegMarker>* markers) {
+    jpeg_start_compress(cinfo, TRUE);
+    if (!markers) return;
+    for (const JpegMarker& m : *markers)
+        jpeg_write_marker(cinfo, m.code, m.data.data(), (unsigned)m.data.size());
+}
+
+}  // namespace
+
 bool WriteRotatedJpeg(j_compress_ptr cinfo, const ImageRows& source, int rotation,
-                      ImageRows* turned) {
+                      ImageRows* turned, const std::vector<JpegMarker>* markers) {
     uint32_t width, height;
     RotatedSize(rotation, source.width, source.height, &width, &height);
     cinfo->image_width = width;
@@ -72,7 +152,7 @@ bool WriteRotatedJpeg(j_compress_ptr cinfo, const ImageRows& source, int rotatio
 #endif
 
     if (rotation == kRotateNone) {
-        jpeg_start_compress(cinfo, TRUE);
+        StartCompress(cinfo, markers);
         jpeg_write_scanlines(cinfo, source.rows, source.height);
         return true;
     }
@@ -84,7 +164,7 @@ bool WriteRotatedJpeg(j_compress_ptr cinfo, const ImageRows& source, int rotatio
         return false;
     RotateRows(rotation, source.bytesPerPixel == 1, turned->rows, source.rows, source.width,
                source.height);
-    jpeg_start_compress(cinfo, TRUE);
+    StartCompress(cinfo, markers);
     jpeg_write_scanlines(cinfo, turned->rows, turned->height);
     FreeImageRows(turned);
     return true;

@@ -54,12 +54,16 @@ TEST(RotateRows, EverySourcePixelLandsWhereTheTableSays) {
          [](int, int y, int, int) { return y; }},
         {kRotateVFlip, 3, 2, [](int x, int, int, int) { return x; },
          [](int, int y, int, int H) { return H - 1 - y; }},
+        {kTurnTranspose, 2, 3, [](int, int y, int, int) { return y; },
+         [](int x, int, int, int) { return x; }},
+        {kTurnTransverse, 2, 3, [](int, int y, int, int H) { return H - 1 - y; },
+         [](int x, int, int W, int) { return W - 1 - x; }},
     };
     for (int channels : {1, 3}) {
         TestPicture src = Labelled(3, 2, channels);
         TestPicture before = src;
         for (const auto& c : cases) {
-            SCOPED_TRACE(RotationNames[c.rotation]);
+            SCOPED_TRACE(c.rotation);
             TestPicture dst = Turn(src, c.rotation);
             ASSERT_EQ(dst.width, c.dstW);
             ASSERT_EQ(dst.height, c.dstH);
@@ -89,4 +93,41 @@ TEST(RotateRows, OneRowPictures) {
     row.FillRandom(5);
     EXPECT_EQ(Turn(row, kRotate180), Turn(row, kRotateHFlip));
     EXPECT_EQ(Turn(row, kRotateVFlip), row);
+}
+
+TEST(ComposeTurns, OneTurnDoesWhatTwoInARowDo) {
+    // Every pair of the eight turns, on pictures of both shapes, gray and
+    // color, against turning twice.
+    for (int channels : {1, 3}) {
+        TestPicture src = Labelled(5, 3, channels);
+        for (int first = 0; first < kTurnCount; ++first)
+            for (int then = 0; then < kTurnCount; ++then) {
+                SCOPED_TRACE(::testing::Message() << first << " then " << then);
+                TestPicture once = Turn(src, first);
+                TestPicture twice = Turn(once, then);
+                TestPicture composed = Turn(src, ComposeTurns(first, then));
+                EXPECT_EQ(composed.width, twice.width);
+                EXPECT_EQ(composed, twice);
+            }
+    }
+}
+
+TEST(OutputTurn, OrientationFirstThenTheUserRotation) {
+    // EXIF 6 (stored a quarter turn counter-clockwise) is shown turned
+    // clockwise; CCW on top of it gives the stored pixels back.
+    EXPECT_EQ(OutputTurn(6, kRotateNone), kTurnCW);
+    EXPECT_EQ(OutputTurn(6, kRotateCCW), kTurnNone);
+    EXPECT_EQ(OutputTurn(8, kRotateNone), kTurnCCW);
+    EXPECT_EQ(OutputTurn(1, kRotate180), kTurn180);
+    // Mirrored portraits need the transposes.
+    EXPECT_EQ(OutputTurn(5, kRotateNone), kTurnTranspose);
+    EXPECT_EQ(OutputTurn(7, kRotateNone), kTurnTransverse);
+    EXPECT_EQ(OutputTurn(6, kRotateHFlip), kTurnTranspose);
+    EXPECT_EQ(OutputTurn(6, kRotateVFlip), kTurnTransverse);
+    // Values outside 1-8 count as 1.
+    for (int bad : {0, 9, -1, 65535}) EXPECT_EQ(OutputTurn(bad, kRotateCW), kTurnCW);
+    uint32_t w, h;
+    RotatedSize(OutputTurn(6, kRotateNone), 600, 400, &w, &h);
+    EXPECT_EQ(w, 400u);
+    EXPECT_EQ(h, 600u);
 }
