@@ -1,6 +1,8 @@
 #include "pipeline/jpeg_decode.h"
 
 #include <cstdio>
+#include <new>
+#include <vector>
 
 #include "options/output_options.h"
 #include "pipeline/handle_source.h"
@@ -47,6 +49,30 @@ void GrayFromRgbRow(const uint8_t* rgb, uint8_t* gray, uint32_t width) {
                              7471u * rgb[3 * x + 2] + 32768u) >> 16);
 }
 
+// Markers beyond this many payload bytes in all are not looked at: a camera
+// writes a few dozen kilobytes, a color profile at most 255 chunks.
+constexpr size_t kMaxMarkerBytes = 32u << 20;
+
+// Copies the saved markers out of the library's pool (freed when the
+// decompression finishes) and reads them. Makes no library call, so no
+// error can jump over its locals. False when memory runs out.
+bool ReadSavedMarkers(j_decompress_ptr cinfo, PhotoMetadata* metadata) {
+    try {
+        std::vector<JpegMarker> markers;
+        size_t total = 0;
+        for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+            total += m->data_length;
+            if (total > kMaxMarkerBytes) break;
+            markers.push_back({m->marker, std::vector<uint8_t>(m->data, m->data + m->data_length)});
+        }
+        ReadPhotoMetadata(markers, metadata);
+        return true;
+    } catch (const std::bad_alloc&) {
+        *metadata = PhotoMetadata();
+        return false;
+    }
+}
+
 // All library calls of one decode, below the setjmp. Only memory reached
 // through result and cinfo changes after it.
 DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::File* file,
@@ -62,7 +88,9 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
     jpeg_create_decompress(cinfo);
     cinfo->progress = &progress;
     UseHandleSource(cinfo, file);
+    for (int code : {kApp1, kApp2, kApp13}) jpeg_save_markers(cinfo, code, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
+    if (!ReadSavedMarkers(cinfo, &result->metadata)) return DecodeStatus::kTableFailed;
     result->sourceWidth = cinfo->image_width;
     result->sourceHeight = cinfo->image_height;
     if ((uint64_t)cinfo->image_width * cinfo->image_height > kMaxSourcePixels)

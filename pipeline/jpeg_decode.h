@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pipeline/image_rows.h"
+#include "pipeline/photo_metadata.h"
 #include "platform/platform.h"
 
 // Pictures whose source holds more pixels than this are refused before any
@@ -33,11 +34,13 @@ struct DecodedJpeg {
     int prematureEnds = 0;      // ends of file met before the picture's end
     std::string firstWarning;   // the first warning's text
     std::string message;        // the library's message on kLibraryError
+    PhotoMetadata metadata;     // orientation, color profile, EXIF, XMP, IPTC
 };
 
 // Reads the whole picture from an open file at 1/ScaleDivisors[scaleIndex]
 // of its size. grayOutput asks for one byte per pixel; a gray file gives one
 // byte per pixel anyway. CMYK files (Adobe's inverted form included) come out
-// as RGB. On success result->image holds the rows (the caller frees them);
-// on failure it is empty.
+// as RGB. On success result->image holds the rows (the caller frees them)
+// and result->metadata what the photo's APP1, APP2 and APP13 markers say;
+// on failure the image is empty.
 DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result);
