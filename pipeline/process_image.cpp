@@ -8,6 +8,7 @@
 #include "pipeline/effect_chain.h"
 #include "pipeline/jpeg_decode.h"
 #include "pipeline/jpeg_encode.h"
+#include "pipeline/rotate.h"
 #include "platform/platform.h"
 
 namespace {
@@ -55,7 +56,7 @@ bool HasJpegExtension(const std::wstring& name) {
 
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
-                  VignetteMask* vignetteMask) {
+                  VignetteMask* vignetteMask, const RunOptions& run) {
     SetMessage(message, L"Error occurred during image process.");
     const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
     if (!HasJpegExtension(name)) {
@@ -100,8 +101,15 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     ApplyEffectChain(image.rows, (int)image.width, (int)image.height, image.bytesPerPixel == 1,
                      &settings, vignetteMask ? vignetteMask : &ownMask, &scratch);
 
+    // The stored orientation turns the picture upright first; the user's
+    // rotation applies to it as shown. Both go into the one turned copy.
+    const PhotoMetadata& metadata = decoded.metadata;
+    int turn = run.applyOrientation ? OutputTurn(metadata.orientation, o.rotation) : o.rotation;
+
     std::wstring outputPath;
+    std::vector<JpegMarker> markers;
     try {
+        markers = MarkersForOutput(metadata, image.bytesPerPixel == 1, run.keepMetadata);
         outputPath = outputFolder + plat::kPathSeparator + name;
     } catch (const std::bad_alloc&) {
         SetMessage(message, L"Failed to allocate memory. (ProcessImage() #3)");
@@ -114,8 +122,8 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     }
 
     std::string libraryMessage;
-    EncodeStatus written = EncodeJpeg(&output, image, QualityValues[o.qualityIndex], o.rotation,
-                                      &libraryMessage);
+    EncodeStatus written = EncodeJpeg(&output, image, QualityValues[o.qualityIndex], turn,
+                                      &libraryMessage, &markers);
     output.Close();
     source.Close();
     if (written != EncodeStatus::kOk) {

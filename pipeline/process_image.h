@@ -7,6 +7,7 @@
 
 #include "effects/vignette.h"
 #include "options/output_options.h"
+#include "options/run_options.h"
 
 // Characters in the message buffer, terminator included.
 constexpr int kMessageLength = 1000;
@@ -18,7 +19,7 @@ constexpr int kMessageLength = 1000;
 // the output folder for a file that fails.
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
-                  VignetteMask* vignetteMask);
+                  VignetteMask* vignetteMask, const RunOptions& run = RunOptions());
 
 // The position of the first character after the last '\' or '/' of a path;
 // 0 when there is none.
