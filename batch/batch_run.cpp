@@ -65,11 +65,12 @@ private:
 class ItemQueue {
 public:
     ItemQueue(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
-              const std::wstring& outputFolder, std::atomic<bool>& cancel, uint32_t count,
-              size_t lookahead)
+              const RunOptions& run, const std::wstring& outputFolder, std::atomic<bool>& cancel,
+              uint32_t count, size_t lookahead)
         : items_(items),
           progress_(progress),
           settings_(settings),
+          run_(run),
           outputFolder_(outputFolder),
           cancel_(cancel),
           count_(count),
@@ -162,7 +163,7 @@ private:
             return;
         }
         wchar_t message[kMessageLength] = {};
-        result->written = ProcessImage(message, result->path, outputFolder_, settings_, mask);
+        result->written = ProcessImage(message, result->path, outputFolder_, settings_, mask, run_);
         message[kMessageLength - 1] = 0;
         try {
             result->message = message;
@@ -174,6 +175,7 @@ private:
     BatchItems& items_;
     BatchProgress& progress_;
     const EffectSettings& settings_;
+    const RunOptions& run_;
     const std::wstring& outputFolder_;
     std::atomic<bool>& cancel_;
     const uint32_t count_;
@@ -234,7 +236,7 @@ std::wstring FormatSummary(const OutputOptions& o) {
 }
 
 BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
-                      std::atomic<bool>& cancel, int jobs) {
+                      std::atomic<bool>& cancel, int jobs, const RunOptions& run) {
     const uint32_t count = items.Count();
     progress.ShowSummary(FormatSummary(settings.output), count);
 
@@ -276,7 +278,7 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     const int workers = std::max(1, std::min(jobs, 256));
     std::unique_ptr<ItemQueue> queueHolder;
     try {
-        queueHolder = std::make_unique<ItemQueue>(items, progress, settings, outcome.outputFolder,
+        queueHolder = std::make_unique<ItemQueue>(items, progress, settings, run, outcome.outputFolder,
                                                   cancel, count, (size_t)workers * 2);
     } catch (const std::bad_alloc&) {
         report.Close();

@@ -15,6 +15,7 @@
 
 #include "batch/batch_items.h"
 #include "options/output_options.h"
+#include "options/run_options.h"
 
 // What the run shows while it works. Calls come from one thread at a time,
 // not always the same one.
@@ -55,6 +56,6 @@ std::wstring FormatSummary(const OutputOptions& options);
 // before a new item is started); when it is set, the items in progress are
 // finished and no new one starts. If the last item was already under way
 // the run counts as complete and cancel is cleared. jobs below 1 counts as
-// 1.
+// 1. run holds the choices of this run only (the command line's).
 BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
-                      std::atomic<bool>& cancel, int jobs);
+                      std::atomic<bool>& cancel, int jobs, const RunOptions& run = RunOptions());

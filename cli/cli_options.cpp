@@ -103,6 +103,8 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         if (option == L"--help" || option == L"-h") { r->help = true; continue; }
         if (option == L"--version") { r->version = true; continue; }
         if (option == L"--save-options") { r->saveOptions = true; continue; }
+        if (option == L"--ignore-orientation") { r->run.applyOrientation = false; continue; }
+        if (option == L"--keep-metadata") { r->run.keepMetadata = true; continue; }
 
         static const wchar_t* const kValued[] = {
             L"--app-folder", L"--scale",    L"--quality",        L"--color",
@@ -213,11 +215,16 @@ std::wstring CliUsage() {
            L"  --contrast NAME            " + ListNames(ContrastNames) + L"\n"
            L"  --blur NAME                " + ListNames(BlurNames) + L"\n"
            L"  --rotation NAME            " + ListNames(RotationNames) + L"\n"
+           L"                             (of the photo as shown, upright)\n"
            L"  --vignette None|White|Black|'#RRGGBB'\n"
            L"  --vignette-shape NAME      " + ListNames(VignetteShapeNames) + L"\n"
            L"  --vignette-thickness NAME  " + ListNames(VignetteThicknessNames) + L"\n"
            L"  --effect None|\"Outline & Shadow\"\n"
            L"  --save-options             save the resulting options in History.txt\n"
+           L"  --ignore-orientation       write the pixels as stored, not turned upright as\n"
+           L"                             the photo's EXIF Orientation says\n"
+           L"  --keep-metadata            also copy the EXIF (Orientation set to 1), XMP and\n"
+           L"                             IPTC blocks; by default only the color profile\n"
            L"  --jobs N                   files processed at once (default: the number of\n"
            L"                             processors); the results are the same\n"
            L"  --help, --version\n"

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "options/output_options.h"
+#include "options/run_options.h"
 
 struct CliRequest {
     bool help = false;
     bool version = false;
     bool saveOptions = false;
     int jobs = 0;  // 0: the number of processors
+    RunOptions run;  // --ignore-orientation, --keep-metadata
     std::optional<std::wstring> appFolder;
     std::vector<std::wstring> paths;
 

@@ -116,7 +116,7 @@ int Run(const std::vector<std::wstring>& args) {
     ConsoleProgress progress;
     plat::OnInterrupt(RequestCancel);
     int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
-    BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs);
+    BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs, request.run);
     if (!outcome.started) return kExitUsage;
 
     if (outcome.canceled) Err(L"Process canceled by user.\n");

@@ -10,6 +10,7 @@ packages=(
   libjpeg-dev libjpeg-turbo-progs
   googletest libbenchmark-dev
   wine wine64 xvfb xauth xdotool imagemagick time
+  libimage-exiftool-perl
 )
 
 missing=()

@@ -108,6 +108,71 @@ else
     echo "djpeg/cjpeg missing: pixel check skipped" >&2
 fi
 
+# --- Camera photos: EXIF Orientation applied, metadata only on request --------
+# PPM pixels turned as a viewer turns them: cw, transpose or transverse.
+turn_ppm() {
+    perl -e '
+        my ($mode) = @ARGV; binmode STDIN; binmode STDOUT; local $/; my $d = <STDIN>;
+        $d =~ /^P6\s+(\d+)\s+(\d+)\s+255\s/ or die "not a P6 picture\n";
+        my ($w, $h, $px) = ($1, $2, substr($d, length($&)));
+        my $o = "";
+        for my $y (0 .. $w - 1) {
+            for my $x (0 .. $h - 1) {
+                my ($sx, $sy) = $mode eq "cw" ? ($y, $h - 1 - $x)
+                              : $mode eq "transpose" ? ($y, $x) : ($w - 1 - $y, $h - 1 - $x);
+                $o .= substr($px, 3 * ($sy * $w + $sx), 3);
+            }
+        }
+        print "P6\n$h $w\n255\n$o";' "$1"
+}
+if command -v exiftool >/dev/null && command -v djpeg >/dev/null && command -v cjpeg >/dev/null; then
+    mkdir -p "$src/camera"
+    for o in 6 7; do
+        cp "$data/coffee.jpg" "$src/camera/o$o.jpg"
+        exiftool -q -overwrite_original -n -Orientation=$o -Make=TestCam \
+            '-DateTimeOriginal=2026:12:06 09:05:07' "$src/camera/o$o.jpg" ||
+            fail "exiftool could not tag o$o.jpg"
+    done
+    common=(--scale 1/2 --quality 90 --color Original --contrast Original --blur None
+            --rotation None --vignette None --effect None)
+    for mode in default keep ignore; do
+        extra=()
+        [ $mode = keep ] && extra=(--keep-metadata)
+        [ $mode = ignore ] && extra=(--ignore-orientation)
+        app=$scratch/app-camera-$mode
+        mkdir -p "$app"
+        cli --app-folder "$app" "${common[@]}" "${extra[@]}" "$src/camera/o6.jpg" \
+            "$src/camera/o7.jpg" >/dev/null 2>&1 || fail "camera photos ($mode) should exit 0"
+        out=$(output_folder "$app")
+        # The report keeps the decoded, unturned size.
+        text_of "$out/Result.txt" | grep -q $'^\t600 x 400 -> 300 x 200' ||
+            fail "camera photos ($mode): report sizes"
+        for o in 6 7; do
+            case $mode$o in
+                ignore*) how=none ;; *6) how=cw ;; *7) how=transverse ;;
+            esac
+            djpeg -scale 1/2 -pnm "$src/camera/o$o.jpg" >"$scratch/stored.ppm"
+            if [ $how = none ]; then cat "$scratch/stored.ppm"; else turn_ppm $how <"$scratch/stored.ppm"; fi |
+                cjpeg -quality 90 -baseline | djpeg -pnm >"$scratch/expected.ppm"
+            djpeg -pnm "$out/o$o.jpg" >"$scratch/actual.ppm"
+            cmp -s "$scratch/expected.ppm" "$scratch/actual.ppm" ||
+                fail "o$o.jpg ($mode) pixels differ from the decode turned $how and encoded at 90"
+            make=$(exiftool -s3 -Make "$out/o$o.jpg")
+            if [ $mode = keep ]; then
+                [ "$(exiftool -s3 -n -Orientation "$out/o$o.jpg")" = 1 ] ||
+                    fail "o$o.jpg --keep-metadata: Orientation is not 1"
+                [ "$make" = TestCam ] || fail "o$o.jpg --keep-metadata: Make is '$make'"
+                [ "$(exiftool -s3 -DateTimeOriginal "$out/o$o.jpg")" = '2026:12:06 09:05:07' ] ||
+                    fail "o$o.jpg --keep-metadata: date lost"
+            else
+                [ -z "$make" ] || fail "o$o.jpg ($mode): metadata copied without --keep-metadata"
+            fi
+        done
+    done
+else
+    echo "exiftool, djpeg or cjpeg missing: camera photo checks skipped" >&2
+fi
+
 # --- Relative paths are taken from the current folder, ".." included ---------
 app=$scratch/app-relative
 mkdir -p "$app"
