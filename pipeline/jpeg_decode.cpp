@@ -109,6 +109,13 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
         cinfo->out_color_space = JCS_CMYK;
     else if (grayOutput)
         cinfo->out_color_space = JCS_GRAYSCALE;
+    // The effects and the turn know one gray byte or three color bytes per
+    // pixel; a file of no known color space (two components, say) gets as
+    // many bytes per pixel as it has components.
+    result->components = cinfo->num_components;
+    jpeg_calc_output_dimensions(cinfo);
+    if (!cmyk && cinfo->output_components != 1 && cinfo->output_components != 3)
+        return DecodeStatus::kComponents;
 
     jpeg_start_decompress(cinfo);
     int bytesPerPixel = cmyk ? (grayOutput ? 1 : 3) : cinfo->output_components;

@@ -22,6 +22,7 @@ enum class DecodeStatus {
     kOk,
     kLibraryError,  // not a JPEG, empty, damaged: see message
     kTooLarge,      // the header claims more than kMaxSourcePixels
+    kComponents,    // neither gray, color nor CMYK: see components
     kTableFailed,   // the row table could not be allocated
     kRowFailed,     // a row could not be allocated
 };
@@ -30,6 +31,7 @@ struct DecodedJpeg {
     ImageRows image;          // owned by the caller once decoded
     uint32_t sourceWidth = 0;   // the size the file declares
     uint32_t sourceHeight = 0;
+    int components = 0;         // the file's color components
     int warnings = 0;           // library warnings, e.g. a truncated file
     int prematureEnds = 0;      // ends of file met before the picture's end
     std::string firstWarning;   // the first warning's text
@@ -40,7 +42,8 @@ struct DecodedJpeg {
 // Reads the whole picture from an open file at 1/ScaleDivisors[scaleIndex]
 // of its size. grayOutput asks for one byte per pixel; a gray file gives one
 // byte per pixel anyway. CMYK files (Adobe's inverted form included) come out
-// as RGB. On success result->image holds the rows (the caller frees them)
-// and result->metadata what the photo's APP1, APP2 and APP13 markers say;
-// on failure the image is empty.
+// as RGB. Any other picture than one of gray or three color bytes per pixel
+// is refused (kComponents) before decoding starts. On success result->image
+// holds the rows (the caller frees them) and result->metadata what the
+// photo's APP1, APP2 and APP13 markers say; on failure the image is empty.
 DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result);

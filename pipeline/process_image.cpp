@@ -88,6 +88,12 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                        name.c_str(), decoded.sourceWidth, decoded.sourceHeight,
                        (unsigned)(kMaxSourcePixels / 1000000));
             return false;
+        case DecodeStatus::kComponents:
+            SetMessage(message,
+                       L"Failed to read source file \"%ls\". (%d color components are not "
+                       L"supported)",
+                       name.c_str(), decoded.components);
+            return false;
         case DecodeStatus::kLibraryError:
             SetMessage(message, L"Failed to read source file \"%ls\". (%ls)", name.c_str(),
                        Wide(decoded.message).c_str());

@@ -151,28 +151,34 @@ TEST(DecodeJpeg, EndlessProgressiveScansAreStopped) {
 }
 
 TEST(DecodeJpeg, CmykComesOutAsRgb) {
-    // Adobe's CMYK is stored inverted: 255 means no ink. This one is magenta
-    // ink only, so red and blue stay full and green goes.
-    TestPicture cmyk(16, 16, 4);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            uint8_t* p = cmyk.At(x, y);
-            p[0] = 255, p[1] = 0, p[2] = 255, p[3] = 255;
-        }
+    // Magenta ink only, so red and blue stay full and green goes. Adobe's
+    // CMYK is stored inverted (255 means no ink); plain CMYK, without the
+    // Adobe marker, as it is.
     std::wstring folder = MakeScratchFolder(L"decode_cmyk");
-    std::wstring path = WriteFixture(folder, L"cmyk.jpg", EncodeJpegInMemory(cmyk, 95));
-    for (bool gray : {false, true}) {
-        DecodedJpeg d;
-        ASSERT_EQ(DecodePath(path, 0, gray, &d), DecodeStatus::kOk);
-        ImageRowsHolder hold(&d.image);
-        ASSERT_EQ(d.image.bytesPerPixel, gray ? 1 : 3);
-        const uint8_t* p = d.image.rows[8] + 8 * d.image.bytesPerPixel;
-        if (gray) {
-            EXPECT_NEAR(p[0], (int)std::lround(0.299 * 255 + 0.114 * 255), 3);
-        } else {
-            EXPECT_NEAR(p[0], 255, 3);
-            EXPECT_NEAR(p[1], 0, 3);
-            EXPECT_NEAR(p[2], 255, 3);
+    for (bool adobe : {true, false}) {
+        TestPicture cmyk(16, 16, 4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint8_t* p = cmyk.At(x, y);
+                p[0] = p[2] = p[3] = adobe ? 255 : 0;
+                p[1] = adobe ? 0 : 255;
+            }
+        std::wstring path =
+            WriteFixture(folder, L"cmyk.jpg", EncodeJpegInMemory(cmyk, 95, false, adobe));
+        for (bool gray : {false, true}) {
+            SCOPED_TRACE(std::string(adobe ? "adobe" : "plain") + (gray ? " gray" : " rgb"));
+            DecodedJpeg d;
+            ASSERT_EQ(DecodePath(path, 0, gray, &d), DecodeStatus::kOk);
+            ImageRowsHolder hold(&d.image);
+            ASSERT_EQ(d.image.bytesPerPixel, gray ? 1 : 3);
+            const uint8_t* p = d.image.rows[8] + 8 * d.image.bytesPerPixel;
+            if (gray) {
+                EXPECT_NEAR(p[0], (int)std::lround(0.299 * 255 + 0.114 * 255), 3);
+            } else {
+                EXPECT_NEAR(p[0], 255, 3);
+                EXPECT_NEAR(p[1], 0, 3);
+                EXPECT_NEAR(p[2], 255, 3);
+            }
         }
     }
 }

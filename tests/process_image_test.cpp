@@ -132,3 +132,50 @@ TEST(ProcessImage, FailedWriteRemovesThePartialFile) {
     EXPECT_EQ(plat::GetPathAttributes(JoinPath(out, L"big.jpg")), plat::kAttrInvalid);
 }
 #endif
+
+TEST(ProcessImage, OnlyGrayAndColorPicturesReachTheEffects) {
+    // Files of every component count, with no effect and with every effect
+    // and a turn at once. Two components (no known color space) fail
+    // before any effect runs; CMYK, with or without Adobe's marker,
+    // comes out as RGB.
+    struct Kind { const wchar_t* name; int channels; bool adobe; int written; } kinds[] = {
+        {L"gray.jpg", 1, true, 1}, {L"two.jpg", 2, true, 0},         {L"rgb.jpg", 3, true, 3},
+        {L"cmyk.jpg", 4, true, 3}, {L"plain_cmyk.jpg", 4, false, 3},
+    };
+    EffectSettings none = DefaultSettings();
+    EffectSettings every = DefaultSettings();
+    every.output.colorMode = kColorNegative;
+    every.output.contrast = kContrastAuto;
+    every.output.blur = kBlurLight;
+    every.output.vignetteOn = 1;
+    every.output.vignetteColor = 0;
+    every.output.specialEffect = kSpecialOutlineShadow;
+    every.output.rotation = kRotateCW;
+    std::wstring folder = MakeScratchFolder(L"process_components");
+    for (const auto& kind : kinds) {
+        TestPicture picture(40, 24, kind.channels);
+        picture.FillRandom((uint32_t)kind.channels);
+        std::wstring source = JoinPath(folder, kind.name);
+        ASSERT_TRUE(WriteWholeFile(source, EncodeJpegInMemory(picture, 90, false, kind.adobe)));
+        for (const EffectSettings& s : {none, every}) {
+            SCOPED_TRACE(plat::EncodeUtf8(kind.name) + (&s == &none ? " plain" : " effects"));
+            std::wstring out = MakeScratchFolder(L"process_components_out");
+            Outcome r = Process(source, out, s);
+            std::wstring output = JoinPath(out, kind.name);
+            if (kind.written == 0) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_EQ(r.message, L"Failed to read source file \"" + std::wstring(kind.name) +
+                                         L"\". (" + std::to_wstring(kind.channels) +
+                                         L" color components are not supported)");
+                EXPECT_FALSE(FileExists(output));
+                continue;
+            }
+            EXPECT_TRUE(r.ok) << plat::EncodeUtf8(r.message);
+            plat::File written = plat::OpenForReading(output);
+            DecodedJpeg d;
+            ASSERT_EQ(DecodeJpeg(&written, 0, false, &d), DecodeStatus::kOk);
+            ImageRowsHolder hold(&d.image);
+            EXPECT_EQ(d.image.bytesPerPixel, kind.written);
+        }
+    }
+}

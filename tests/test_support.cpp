@@ -79,7 +79,8 @@ void TestPicture::FillRandom(uint32_t seed) {
     }
 }
 
-std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool progressive) {
+std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool progressive,
+                               bool adobeCmyk) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -90,10 +91,12 @@ std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool pro
     cinfo.image_width = picture.width;
     cinfo.image_height = picture.height;
     cinfo.input_components = picture.channels;
-    cinfo.in_color_space = picture.channels == 1 ? JCS_GRAYSCALE
+    cinfo.in_color_space = picture.channels == 1   ? JCS_GRAYSCALE
+                           : picture.channels == 3 ? JCS_RGB
                            : picture.channels == 4 ? JCS_CMYK
-                                                   : JCS_RGB;
+                                                   : JCS_UNKNOWN;
     jpeg_set_defaults(&cinfo);
+    if (picture.channels == 4 && !adobeCmyk) cinfo.write_Adobe_marker = FALSE;
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);

@@ -25,8 +25,11 @@ struct TestPicture;
 // Encodes a test picture to JPEG bytes with the library directly (not
 // through the program's own code), for fixtures a test builds itself.
 // channels 1 is gray, 3 RGB, 4 CMYK (written as Adobe applications do,
-// inverted, with the Adobe marker).
-std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool progressive = false);
+// inverted, with the Adobe marker, unless adobeCmyk is false: then plain,
+// ink as given and no marker); any other count is written as components of
+// no known color space.
+std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool progressive = false,
+                               bool adobeCmyk = true);
 
 // A picture held as one block, with a row table over it, for effect tests.
 struct TestPicture {
