@@ -3,8 +3,11 @@
 # benchmark photos if needed, runs vr_bench and prints every benchmark's time
 # as a ratio to the 12-megapixel JPEG decode measured in the same run.
 # Extra arguments go to vr_bench (for example --benchmark_filter=Blur).
+# VR_KERNEL_BUILD=baseline keeps the kernels to their baseline build (the
+# default, auto, takes the AVX2 build where the processor has it).
 #
 #   bench/run-kernel-bench.sh
+#   VR_KERNEL_BUILD=baseline bench/run-kernel-bench.sh
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)

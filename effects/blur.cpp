@@ -24,23 +24,17 @@
 #include <cstdlib>
 #include <new>
 
-#include "effects/cpu_dispatch.h"
+#include "effects/kernel_dispatch.h"
 #include "options/output_options.h"
 
 namespace {
-#define VR_KERNEL_FILE "effects/blur_kernels.inc"
-#include "effects/kernel_builds.inc"
+#define VR_KERNEL_FILE "effects/blur_kernels.h"
+#include "effects/kernel_builds.h"
 }  // namespace
 
 void ApplyBlur(uint8_t** rows, int width, int height, bool gray, int blur) {
     if (rows == nullptr || width <= 0 || height <= 0) return;
     if ((size_t)width > SIZE_MAX / 3) return;
     const int channels = gray ? 1 : 3;
-#if VR_AVX2_BUILD
-    if (UseAvx2Build()) {
-        avx2::BlurPicture(rows, width, height, channels, blur);
-        return;
-    }
-#endif
-    base::BlurPicture(rows, width, height, channels, blur);
+    VR_KERNEL(BlurPicture)(rows, width, height, channels, blur);
 }

@@ -6,7 +6,7 @@
 // tables, and Mono Color uses an exact integer form of its double luminance.
 #include "effects/color_mode.h"
 
-#include "effects/cpu_dispatch.h"
+#include "effects/kernel_dispatch.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ const VividTables& GetVividTables() {
     return tables;
 }
 
-#define VR_KERNEL_FILE "effects/color_mode_kernels.inc"
-#include "effects/kernel_builds.inc"
+#define VR_KERNEL_FILE "effects/color_mode_kernels.h"
+#include "effects/kernel_builds.h"
 }  // namespace
 
 int MonoLuminance(int red, int green, int blue) {
@@ -57,11 +57,5 @@ int MonoLuminance(int red, int green, int blue) {
 void ApplyColorMode(uint8_t** rows, int width, int height, int colorMode, PackedColor monoColor) {
     if (rows == nullptr || width <= 0 || height <= 0) return;
     if (colorMode < kColorVivid1 || colorMode > kColorNegative) return;
-#if VR_AVX2_BUILD
-    if (UseAvx2Build()) {
-        avx2::RecolorPicture(rows, width, height, colorMode, monoColor);
-        return;
-    }
-#endif
-    base::RecolorPicture(rows, width, height, colorMode, monoColor);
+    VR_KERNEL(RecolorPicture)(rows, width, height, colorMode, monoColor);
 }

@@ -14,7 +14,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "effects/cpu_dispatch.h"
+#include "effects/kernel_dispatch.h"
 
 #if VR_AVX2_BUILD
 #include <immintrin.h>
@@ -79,8 +79,8 @@ bool FindLinearMap(const uint8_t* map, double step, LinearMap* f) {
     return false;
 }
 
-#define VR_KERNEL_FILE "effects/contrast_kernels.inc"
-#include "effects/kernel_builds.inc"
+#define VR_KERNEL_FILE "effects/contrast_kernels.h"
+#include "effects/kernel_builds.h"
 }  // namespace
 
 ContrastRange ComputeContrastRange(double lowest, double highest, double mean, int contrast) {
@@ -101,12 +101,7 @@ ContrastRange ComputeContrastRange(double lowest, double highest, double mean, i
 ContrastRange MeasureContrastRange(uint8_t** rows, int width, int height, bool gray, int contrast) {
     // Auto (and the negative values taken as Auto) uses the extremes alone.
     const bool needMean = contrast > 1;
-#if VR_AVX2_BUILD
-    const Measure m = UseAvx2Build() ? avx2::MeasurePicture(rows, width, height, gray, needMean)
-                                     : base::MeasurePicture(rows, width, height, gray, needMean);
-#else
-    const Measure m = base::MeasurePicture(rows, width, height, gray, needMean);
-#endif
+    const Measure m = VR_KERNEL(MeasurePicture)(rows, width, height, gray, needMean);
     return ComputeContrastRange(m.lowest, m.highest, m.mean, contrast);
 }
 
@@ -133,19 +128,9 @@ void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contras
     const int n = gray ? width : 3 * width;
     LinearMap f;
     const bool linear = FindLinearMap(map, step, &f);
-#if VR_AVX2_BUILD
-    if (UseAvx2Build()) {
-        if (linear) {
-            avx2::MapPictureLinear(rows, n, height, f);
-        } else {
-            avx2::MapPicture(rows, n, height, map);
-        }
-        return;
-    }
-#endif
     if (linear) {
-        base::MapPictureLinear(rows, n, height, f);
+        VR_KERNEL(MapPictureLinear)(rows, n, height, f);
     } else {
-        base::MapPicture(rows, n, height, map);
+        VR_KERNEL(MapPicture)(rows, n, height, map);
     }
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "effects/kernel_dispatch.h"
+
 namespace {
 
 bool HasArea(int width, int height) { return width > 0 && height > 0; }
@@ -27,50 +29,13 @@ static_assert(kLumaRed == kPlaneRedWeight * kLumaScale &&
                   kLumaBlue == kPlaneBlueWeight * kLumaScale,
               "the weights are whole multiples of 2^-27");
 
-inline __attribute__((always_inline)) void LumaRowBody(const uint8_t* __restrict in,
-                                                       uint8_t* __restrict out, int width) {
-    constexpr uint16_t redHigh = kLumaRed >> 13, redLow = kLumaRed & 8191;
-    constexpr uint16_t greenHigh = kLumaGreen >> 13, greenLow = kLumaGreen & 8191;
-    constexpr uint16_t blueHigh = kLumaBlue >> 13, blueLow = kLumaBlue & 8191;
-    for (int x = 0; x < width; ++x) {
-        const uint16_t red = in[3 * x], green = in[3 * x + 1], blue = in[3 * x + 2];
-        const uint32_t high = (uint32_t)red * redHigh + (uint32_t)green * greenHigh +
-                              (uint32_t)blue * blueHigh;
-        const uint32_t low =
-            (uint32_t)red * redLow + (uint32_t)green * greenLow + (uint32_t)blue * blueLow;
-        out[x] = (uint8_t)((high + (low >> 13)) >> 14);
-    }
-}
-
-// Loops that the compiler vectorises well only with the shuffles of newer x86
-// processors (the interleaved red, green, blue bytes) get a second copy
-// compiled for AVX2, chosen at run time. Both copies compute the same bytes.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define VR_PLANES_AVX2 1
-bool wideVectorsAllowed = true;
-
-bool UseAvx2() {
-    static const bool supported = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return supported && wideVectorsAllowed;
-}
-
-__attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict in,
-                                                 uint8_t* __restrict out, int width) {
-    LumaRowBody(in, out, width);
-}
-#endif
+#define VR_KERNEL_FILE "effects/outline_shadow_planes_kernels.h"
+#include "effects/kernel_builds.h"
 
 // Whether any of the eight bytes of `group` is 0.
 bool HasZeroByte(uint64_t group) {
     return ((group - 0x0101010101010101ull) & ~group & 0x8080808080808080ull) != 0;
 }
-
-uint8_t Min(uint8_t a, uint8_t b) { return a < b ? a : b; }
-uint8_t Max(uint8_t a, uint8_t b) { return a < b ? b : a; }
-uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) { return Max(Min(a, b), Min(Max(a, b), c)); }
 
 // Median of the 3 x 3 window around column x clipped to the plane, for the
 // border pixels; `above` or `below` is null on the first or last row. The
@@ -90,79 +55,9 @@ uint8_t ClippedMedian(const uint8_t* above, const uint8_t* at, const uint8_t* be
     return values[(count - 1) / 2];
 }
 
-// Interior of one output row of the median: columns 1 .. width-2 from the
-// rows above, at and below. Each column of three is sorted; the median of the
-// nine values is then the median of (largest column minimum, median of the
-// column medians, smallest column maximum), which needs only minimum and
-// maximum operations.
-inline __attribute__((always_inline)) void MedianRowInterior(
-    const uint8_t* __restrict above, const uint8_t* __restrict at,
-    const uint8_t* __restrict below, uint8_t* __restrict out, int width) {
-    for (int x = 1; x < width - 1; ++x) {
-        uint8_t a0 = above[x - 1], b0 = at[x - 1], c0 = below[x - 1];
-        uint8_t a1 = above[x], b1 = at[x], c1 = below[x];
-        uint8_t a2 = above[x + 1], b2 = at[x + 1], c2 = below[x + 1];
-        uint8_t lo0 = Min(Min(a0, b0), c0), hi0 = Max(Max(a0, b0), c0), mid0 = Median3(a0, b0, c0);
-        uint8_t lo1 = Min(Min(a1, b1), c1), hi1 = Max(Max(a1, b1), c1), mid1 = Median3(a1, b1, c1);
-        uint8_t lo2 = Min(Min(a2, b2), c2), hi2 = Max(Max(a2, b2), c2), mid2 = Median3(a2, b2, c2);
-        uint8_t maxLo = Max(Max(lo0, lo1), lo2);
-        uint8_t minHi = Min(Min(hi0, hi1), hi2);
-        out[x] = Median3(maxLo, Median3(mid0, mid1, mid2), minHi);
-    }
-}
-
-#ifdef VR_PLANES_AVX2
-__attribute__((target("avx2"))) void MedianRowInteriorAvx2(const uint8_t* above, const uint8_t* at,
-                                                           const uint8_t* below, uint8_t* out,
-                                                           int width) {
-    MedianRowInterior(above, at, below, out, width);
-}
-#endif
-
-void MedianRow(const uint8_t* above, const uint8_t* at, const uint8_t* below, uint8_t* out,
-               int width) {
-#ifdef VR_PLANES_AVX2
-    if (UseAvx2()) return MedianRowInteriorAvx2(above, at, below, out, width);
-#endif
-    MedianRowInterior(above, at, below, out, width);
-}
-
 // Columns of the outline mask handled together: their column sums live in a
 // small array on the stack.
 constexpr int kOutlineStrip = 1024;
-
-// Outline test for `n` pixels whose window has the same count of values;
-// `columns` holds the column sums from the pixel left of the first one.
-template <int count>
-inline __attribute__((always_inline)) void OutlineSpanBody(const uint16_t* __restrict columns,
-                                                           const uint8_t* __restrict own,
-                                                           uint8_t* __restrict out, int n,
-                                                           int level) {
-    // Sums reach 9 x 255 and `mean - level` stays within -256..511, so
-    // 16-bit lanes hold every value.
-    const int16_t shift = (int16_t)level;
-    for (int i = 0; i < n; ++i) {
-        const uint16_t sum = (uint16_t)(columns[i] + columns[i + 1] + columns[i + 2]);
-        const int16_t limit = (int16_t)((int16_t)(sum / count) - shift);
-        out[i] = (int16_t)own[i] < limit ? 0 : 255;
-    }
-}
-
-#ifdef VR_PLANES_AVX2
-template <int count>
-__attribute__((target("avx2"))) void OutlineSpanAvx2(const uint16_t* columns, const uint8_t* own,
-                                                     uint8_t* out, int n, int level) {
-    OutlineSpanBody<count>(columns, own, out, n, level);
-}
-#endif
-
-template <int count>
-void OutlineSpan(const uint16_t* columns, const uint8_t* own, uint8_t* out, int n, int level) {
-#ifdef VR_PLANES_AVX2
-    if (UseAvx2()) return OutlineSpanAvx2<count>(columns, own, out, n, level);
-#endif
-    OutlineSpanBody<count>(columns, own, out, n, level);
-}
 
 // One pixel on the left or right edge, whose window has one column fewer.
 uint8_t OutlineEdgePixel(int own, int sum, int count, int level) {
@@ -198,11 +93,11 @@ void OutlinePiece(const uint8_t* const* source, int width, int height, int level
     if (to > from) {
         const uint16_t* sums = columns + (from - 1 - first);
         if (rows == 3)
-            OutlineSpan<9>(sums, own + from, out + (from - x0), to - from, level);
+            VR_KERNEL(OutlineSpan<9>)(sums, own + from, out + (from - x0), to - from, level);
         else if (rows == 2)
-            OutlineSpan<6>(sums, own + from, out + (from - x0), to - from, level);
+            VR_KERNEL(OutlineSpan<6>)(sums, own + from, out + (from - x0), to - from, level);
         else
-            OutlineSpan<3>(sums, own + from, out + (from - x0), to - from, level);
+            VR_KERNEL(OutlineSpan<3>)(sums, own + from, out + (from - x0), to - from, level);
     }
     if (x0 == 0) {
         const int sum = columns[0] + (width > 1 ? columns[1] : 0);
@@ -218,13 +113,13 @@ void OutlinePiece(const uint8_t* const* source, int width, int height, int level
 // limit keeps `mean - level` far from overflow.
 int OutlineLevel(int level) { return std::clamp(level, -256, 256); }
 
-// One row of the median: the interior through MedianRow, the ends (and
+// One row of the median: the interior through MedianRowInterior, the ends (and
 // the whole row on the first and last rows, where `above` or `below` is
 // null) through ClippedMedian.
 void SmoothRow(const uint8_t* above, const uint8_t* at, const uint8_t* below, uint8_t* out,
                int width) {
     if (above && below) {
-        MedianRow(above, at, below, out, width);
+        VR_KERNEL(MedianRowInterior)(above, at, below, out, width);
         out[0] = ClippedMedian(above, at, below, width, 0);
         if (width > 1) out[width - 1] = ClippedMedian(above, at, below, width, width - 1);
         return;
@@ -237,10 +132,7 @@ void LumaRow(const uint8_t* in, uint8_t* out, int width, bool gray) {
         std::memcpy(out, in, (size_t)width);
         return;
     }
-#ifdef VR_PLANES_AVX2
-    if (UseAvx2()) return LumaRowAvx2(in, out, width);
-#endif
-    LumaRowBody(in, out, width);
+    VR_KERNEL(LumaRowColor)(in, out, width);
 }
 
 void GroupRow(uint8_t* row, int width) {
@@ -440,12 +332,4 @@ void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLa
             }
         }
     }
-}
-
-void UseWideVectorsForPlanes(bool allow) {
-#ifdef VR_PLANES_AVX2
-    wideVectorsAllowed = allow;
-#else
-    (void)allow;
-#endif
 }

@@ -91,8 +91,3 @@ struct PaintLayer {
 // with both layers in turn.
 void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLayer& under,
                  const PaintLayer& over);
-
-// On x86-64 processors with AVX2 some loops run in a copy compiled for it;
-// false keeps to the baseline copies. The bytes are the same either way: the
-// tests compare both.
-void UseWideVectorsForPlanes(bool allow);

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "effects/cpu_dispatch.h"
+#include "effects/kernel_dispatch.h"
 
 namespace {
 
@@ -267,8 +267,8 @@ namespace {
 // color bytes are kept ready.
 constexpr int kBlendPiece = 256;
 
-#define VR_KERNEL_FILE "effects/vignette_blend.inc"
-#include "effects/kernel_builds.inc"
+#define VR_KERNEL_FILE "effects/vignette_kernels.h"
+#include "effects/kernel_builds.h"
 }  // namespace
 
 void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
@@ -288,11 +288,5 @@ void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bo
         const uint8_t rgb[3] = {PackedRed(color), PackedGreen(color), PackedBlue(color)};
         for (int i = 0; i < 3 * kBlendPiece; ++i) colors[i] = rgb[i % 3];
     }
-#if VR_AVX2_BUILD
-    if (UseAvx2Build()) {
-        avx2::BlendPicture(rows, width, height, gray, mask->plane_, mask->runs_, colors);
-        return;
-    }
-#endif
-    base::BlendPicture(rows, width, height, gray, mask->plane_, mask->runs_, colors);
+    VR_KERNEL(BlendPicture)(rows, width, height, gray, mask->plane_, mask->runs_, colors);
 }

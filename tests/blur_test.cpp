@@ -9,6 +9,8 @@
 
 namespace {
 
+class BlurTest : public KernelBuildTest {};
+
 struct KernelShape {
     int kind;
     std::vector<int> weights;  // one dimension; the 2-D weight is a product
@@ -64,7 +66,7 @@ TestPicture Blurred(const TestPicture& in, int kind) {
 // Every size from 1 x 1 to 40 x 40 and a few larger ones, gray and color,
 // every kind, byte for byte against the definition: this is where border
 // bands, window ends and the small-picture rule show their faults.
-TEST(BlurTest, MatchesTheDefinitionAtEverySize) {
+TEST_P(BlurTest, MatchesTheDefinitionAtEverySize) {
     std::vector<std::pair<int, int>> sizes;
     for (int h = 1; h <= 40; ++h) {
         for (int w = 1; w <= 40; ++w) sizes.push_back({w, h});
@@ -86,7 +88,7 @@ TEST(BlurTest, MatchesTheDefinitionAtEverySize) {
 
 // Uniform pictures stay as they are, borders included; 255 everywhere is
 // also the largest total each kernel has to hold.
-TEST(BlurTest, UniformPictureIsUnchanged) {
+TEST_P(BlurTest, UniformPictureIsUnchanged) {
     for (const KernelShape& k : kKernels) {
         for (int value : {0, 1, 128, 254, 255}) {
             for (int channels : {1, 3}) {
@@ -98,7 +100,7 @@ TEST(BlurTest, UniformPictureIsUnchanged) {
     }
 }
 
-TEST(BlurTest, SmallPicturesAndOtherKindsAreUnchanged) {
+TEST_P(BlurTest, SmallPicturesAndOtherKindsAreUnchanged) {
     struct Case {
         int width, height, kind;
         bool changed;
@@ -120,7 +122,7 @@ TEST(BlurTest, SmallPicturesAndOtherKindsAreUnchanged) {
     }
 }
 
-TEST(BlurTest, KnownValues) {
+TEST_P(BlurTest, KnownValues) {
     // Light on one pixel of 160, away from the borders.
     {
         TestPicture in(9, 9, 1);
@@ -158,7 +160,7 @@ TEST(BlurTest, KnownValues) {
     }
 }
 
-TEST(BlurTest, ChannelsDoNotInteract) {
+TEST_P(BlurTest, ChannelsDoNotInteract) {
     for (const KernelShape& k : kKernels) {
         TestPicture in(30, 20, 3);
         in.FillRandom(3);
@@ -177,5 +179,7 @@ TEST(BlurTest, ChannelsDoNotInteract) {
         EXPECT_TRUE(greenKept && redChanged && blueChanged) << "kind " << k.kind;
     }
 }
+
+VR_TEST_EACH_KERNEL_BUILD(BlurTest);
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 namespace {
 
+class ColorModeTest : public KernelBuildTest {};
+
 using Rgb = std::array<int, 3>;
 
 Rgb Recolored(int mode, PackedColor tint, Rgb in) {
@@ -20,7 +22,7 @@ Rgb Recolored(int mode, PackedColor tint, Rgb in) {
     return {pixel[0], pixel[1], pixel[2]};
 }
 
-TEST(ColorModeTest, KnownValues) {
+TEST_P(ColorModeTest, KnownValues) {
     struct Case {
         int mode;
         PackedColor tint;
@@ -49,7 +51,7 @@ TEST(ColorModeTest, KnownValues) {
     }
 }
 
-TEST(ColorModeTest, LuminanceForms) {
+TEST(ColorModeLuminanceTest, LuminanceForms) {
     EXPECT_EQ(Luma21(255, 255, 255), 534773505);
     EXPECT_EQ(Luma21(255, 255, 255) >> 21, 254);
     EXPECT_EQ(MonoLuminance(255, 255, 255), 255);
@@ -58,7 +60,7 @@ TEST(ColorModeTest, LuminanceForms) {
     EXPECT_EQ(MonoLuminance(0, 0, 8), 0);  // 0.912
 }
 
-TEST(ColorModeTest, NoWorkLeavesEveryByte) {
+TEST_P(ColorModeTest, NoWorkLeavesEveryByte) {
     TestPicture in(7, 5, 3);
     in.FillRandom(1);
     for (int mode : {(int)kColorOriginal, (int)kColorGrayscale, -1, 17, 100}) {
@@ -74,7 +76,7 @@ TEST(ColorModeTest, NoWorkLeavesEveryByte) {
     }
 }
 
-TEST(ColorModeTest, GrayIsUnchangedByVividAndNegativeTwiceRestores) {
+TEST_P(ColorModeTest, GrayIsUnchangedByVividAndNegativeTwiceRestores) {
     for (int mode = kColorVivid1; mode <= kColorVivid4; ++mode) {
         for (int v = 0; v < 256; ++v) EXPECT_EQ(Recolored(mode, 0, {v, v, v}), (Rgb{v, v, v}));
     }
@@ -188,7 +190,7 @@ void ExpectMatches(const TestPicture& in, int mode, PackedColor tint, Reference 
 
 // Vivid reads the saturation and the new smallest byte from tables and
 // places the bytes without branches: every color, all four boosts.
-TEST(ColorModeTest, VividMatchesThePlainFormulaForEveryColor) {
+TEST_P(ColorModeTest, VividMatchesThePlainFormulaForEveryColor) {
     const TestPicture grid = ColorGrid(1);
     TestPicture noise(300, 200, 3);
     noise.FillRandom(9);
@@ -203,7 +205,7 @@ TEST(ColorModeTest, VividMatchesThePlainFormulaForEveryColor) {
 // Mono Color computes its luminance in integers; over all 2^24 colors it
 // must agree with the double form. With a black tint the red output is
 // 255 * L >> 8, which tells every luminance apart except 0 from 1.
-TEST(ColorModeTest, MonoColorMatchesTheDoubleLuminanceForEveryColor) {
+TEST_P(ColorModeTest, MonoColorMatchesTheDoubleLuminanceForEveryColor) {
     const TestPicture all = ColorGrid(1);
     for (PackedColor tint : {0x000000u, 0x2080F0u}) {
         ExpectMatches(all, kColorMonoColor, tint, [&](Rgb c) { return ReferenceMono(c, tint); });
@@ -213,7 +215,7 @@ TEST(ColorModeTest, MonoColorMatchesTheDoubleLuminanceForEveryColor) {
 // Natural Sepia works on blocks of a row split into color planes: every
 // color, and widths around the block size so that the last, partial block
 // and pixels on both sides of a block boundary are covered.
-TEST(ColorModeTest, NaturalSepiaMatchesTheMatrixForEveryColor) {
+TEST_P(ColorModeTest, NaturalSepiaMatchesTheMatrixForEveryColor) {
     ExpectMatches(ColorGrid(1), kColorNaturalSepia, 0, ReferenceNaturalSepia);
     for (int width : {1, 2, 255, 256, 257, 511, 513, 1000}) {
         TestPicture noise(width, 3, 3);
@@ -224,11 +226,13 @@ TEST(ColorModeTest, NaturalSepiaMatchesTheMatrixForEveryColor) {
 
 // The tinted sepias split their luminance and offsets into 16-bit halves
 // with carries: every color, each of the four offsets.
-TEST(ColorModeTest, TintedSepiasMatchTheOffsetLuminanceForEveryColor) {
+TEST_P(ColorModeTest, TintedSepiasMatchTheOffsetLuminanceForEveryColor) {
     const TestPicture all = ColorGrid(1);
     for (int k = 0; k < 4; ++k) {
         ExpectMatches(all, kColorBlueSepia + k, 0, [&](Rgb c) { return ReferenceTintedSepia(c, k); });
     }
 }
+
+VR_TEST_EACH_KERNEL_BUILD(ColorModeTest);
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 namespace {
 
+class ContrastTest : public KernelBuildTest {};
+
 TestPicture Row(const std::vector<uint8_t>& bytes, int channels) {
     TestPicture p((int)bytes.size() / channels, 1, channels);
     p.pixels = bytes;
@@ -20,7 +22,7 @@ std::vector<uint8_t> Contrasted(TestPicture p, int level) {
     return p.pixels;
 }
 
-TEST(ContrastTest, Ends) {
+TEST(ContrastRangeTest, Ends) {
     struct Case {
         double lowest, highest, mean;
         int level;
@@ -41,7 +43,7 @@ TEST(ContrastTest, Ends) {
     }
 }
 
-TEST(ContrastTest, KnownPictures) {
+TEST_P(ContrastTest, KnownPictures) {
     struct Case {
         const char* what;
         int channels, level;
@@ -63,7 +65,7 @@ TEST(ContrastTest, KnownPictures) {
     }
 }
 
-TEST(ContrastTest, OriginalAndEmptyPicturesAreLeftAlone) {
+TEST_P(ContrastTest, OriginalAndEmptyPicturesAreLeftAlone) {
     for (int channels : {1, 3}) {
         TestPicture p(19, 7, channels);
         p.FillRandom(4);
@@ -109,7 +111,7 @@ std::vector<uint8_t> ReferenceContrast(TestPicture p, int level) {
 // rows too short for one vector load, rows ending in each kind of leftover
 // and rows spanning several buffered spans; tones narrowed so that the ends
 // fall between bytes.
-TEST(ContrastTest, MatchesThePlainFormula) {
+TEST_P(ContrastTest, MatchesThePlainFormula) {
     for (int channels : {1, 3}) {
         for (int width : {1, 5, 21, 23, 256, 600}) {
             for (int height = 1; height <= 17; ++height) {
@@ -138,7 +140,7 @@ TEST(ContrastTest, MatchesThePlainFormula) {
 // table exactly: gray rows spanning every pair of ends under Auto, and rows
 // of every byte weighted toward each level under Levels 1 to 6, put the
 // ends at many fractions.
-TEST(ContrastTest, MatchesThePlainFormulaForEveryPairOfEnds) {
+TEST_P(ContrastTest, MatchesThePlainFormulaForEveryPairOfEnds) {
     for (int lo = 0; lo < 256; ++lo) {
         for (int hi = lo; hi < 256; ++hi) {
             std::vector<uint8_t> bytes;
@@ -159,5 +161,7 @@ TEST(ContrastTest, MatchesThePlainFormulaForEveryPairOfEnds) {
         }
     }
 }
+
+VR_TEST_EACH_KERNEL_BUILD(ContrastTest);
 
 }  // namespace

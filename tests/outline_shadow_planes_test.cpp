@@ -9,6 +9,10 @@
 
 namespace {
 
+class LumaPlaneTest : public KernelBuildTest {};
+class SmoothPlaneTest : public KernelBuildTest {};
+class DetectOutlineTest : public KernelBuildTest {};
+
 // A plane is a one-channel test picture.
 TestPicture RandomPlane(int width, int height, uint32_t seed) {
     TestPicture plane(width, height, 1);
@@ -65,24 +69,19 @@ int SlowLuminance(int red, int green, int blue) {
 
 // Every color once: a 256 x 256 picture of all greens and blues for each
 // red; gray bytes are copied.
-TEST(LumaPlaneTest, EveryColorTakesItsLuminanceAndGrayBytesAreCopied) {
+TEST_P(LumaPlaneTest, EveryColorTakesItsLuminanceAndGrayBytesAreCopied) {
     TestPicture color(256, 256, 3), plane(256, 256, 1);
-    for (bool wide : {false, true}) {
-        UseWideVectorsForPlanes(wide);
-        for (int red = 0; red < 256; ++red) {
-            for (int y = 0; y < 256; ++y)
-                for (int x = 0; x < 256; ++x) {
-                    uint8_t* p = color.At(x, y);
-                    p[0] = (uint8_t)red, p[1] = (uint8_t)x, p[2] = (uint8_t)y;
-                }
-            LumaPlane(color.Rows(), 256, 256, false, plane.Rows());
-            for (int y = 0; y < 256; ++y)
-                for (int x = 0; x < 256; ++x)
-                    ASSERT_EQ(*plane.At(x, y), SlowLuminance(red, x, y))
-                        << red << "," << x << "," << y << (wide ? " wide" : "");
-        }
+    for (int red = 0; red < 256; ++red) {
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                uint8_t* p = color.At(x, y);
+                p[0] = (uint8_t)red, p[1] = (uint8_t)x, p[2] = (uint8_t)y;
+            }
+        LumaPlane(color.Rows(), 256, 256, false, plane.Rows());
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                ASSERT_EQ(*plane.At(x, y), SlowLuminance(red, x, y)) << red << "," << x << "," << y;
     }
-    UseWideVectorsForPlanes(true);
     TestPicture gray = RandomPlane(9, 4, 4), copy(9, 4, 1);
     LumaPlane(gray.Rows(), 9, 4, true, copy.Rows());
     EXPECT_EQ(copy.pixels, gray.pixels);
@@ -99,24 +98,20 @@ TEST(GroupPlaneTest, KeepsTheTwoHighBits) {
 
 // The fast median against the sorted clipped window, on wide-range noise and
 // on noise with many equal values.
-TEST(SmoothPlaneTest, MatchesSortedWindowEverywhere) {
-    for (bool wide : {false, true}) {
-        for (const Size& size : kSizes)
-            for (int levels : {256, 3}) {
-                TestPicture source = RandomPlane(size.width, size.height, size.width * 31 + levels);
-                // Three levels give many ties.
-                if (levels == 3)
-                    for (auto& v : source.pixels) v = (uint8_t)(v % 3 * 127);
-                TestPicture smoothed(size.width, size.height, 1);
-                UseWideVectorsForPlanes(wide);
-                SmoothPlane(source.Rows(), smoothed.Rows(), size.width, size.height);
-                for (int y = 0; y < size.height; ++y)
-                    for (int x = 0; x < size.width; ++x)
-                        ASSERT_EQ(*smoothed.At(x, y), SlowMedian(source, x, y))
-                            << size.width << "x" << size.height << " at " << x << "," << y
-                            << (wide ? " wide" : "");
-            }
-    }
+TEST_P(SmoothPlaneTest, MatchesSortedWindowEverywhere) {
+    for (const Size& size : kSizes)
+        for (int levels : {256, 3}) {
+            TestPicture source = RandomPlane(size.width, size.height, size.width * 31 + levels);
+            // Three levels give many ties.
+            if (levels == 3)
+                for (auto& v : source.pixels) v = (uint8_t)(v % 3 * 127);
+            TestPicture smoothed(size.width, size.height, 1);
+            SmoothPlane(source.Rows(), smoothed.Rows(), size.width, size.height);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    ASSERT_EQ(*smoothed.At(x, y), SlowMedian(source, x, y))
+                        << size.width << "x" << size.height << " at " << x << "," << y;
+        }
 }
 
 // Three rows of luminance at a time give the same smoothed plane as the
@@ -141,25 +136,22 @@ TEST(SmoothedLumaPlaneTest, MatchesTheStepsOnWholePlanes) {
             }
 }
 
-TEST(DetectOutlineTest, MatchesClippedWindowMean) {
-    for (bool wide : {false, true}) {
-        for (const Size& size : kSizes) {
-            TestPicture source = RandomPlane(size.width, size.height, size.height * 17 + 5);
-            TestPicture mask(size.width, size.height, 1);
-            for (int level : {-300, -3, 0, 4, 40, 255, 1000}) {
-                UseWideVectorsForPlanes(wide);
-                DetectOutline(source.Rows(), mask.Rows(), size.width, size.height, level);
-                for (int y = 0; y < size.height; ++y)
-                    for (int x = 0; x < size.width; ++x)
-                        ASSERT_EQ(*mask.At(x, y), SlowOutline(source, x, y, level))
-                            << size.width << "x" << size.height << " level " << level << " at " << x
-                            << "," << y << (wide ? " wide" : "");
-            }
+TEST_P(DetectOutlineTest, MatchesClippedWindowMean) {
+    for (const Size& size : kSizes) {
+        TestPicture source = RandomPlane(size.width, size.height, size.height * 17 + 5);
+        TestPicture mask(size.width, size.height, 1);
+        for (int level : {-300, -3, 0, 4, 40, 255, 1000}) {
+            DetectOutline(source.Rows(), mask.Rows(), size.width, size.height, level);
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x)
+                    ASSERT_EQ(*mask.At(x, y), SlowOutline(source, x, y, level))
+                        << size.width << "x" << size.height << " level " << level << " at " << x
+                        << "," << y;
         }
     }
 }
 
-TEST(DetectOutlineTest, FlatPlaneHasNoOutlineAndNoMedianChange) {
+TEST_P(DetectOutlineTest, FlatPlaneHasNoOutlineAndNoMedianChange) {
     TestPicture flat(6, 5, 1), out(6, 5, 1);
     std::fill(flat.pixels.begin(), flat.pixels.end(), 90);
     for (int level : {0, 4, 255}) {
@@ -172,7 +164,7 @@ TEST(DetectOutlineTest, FlatPlaneHasNoOutlineAndNoMedianChange) {
 
 // One black pixel on white: its window mean is 226, so at level 4 it is the
 // only outline pixel, and the median removes it.
-TEST(DetectOutlineTest, LoneBlackPixelIsOutlineUntilSmoothed) {
+TEST_P(DetectOutlineTest, LoneBlackPixelIsOutlineUntilSmoothed) {
     TestPicture plane(5, 5, 1), mask(5, 5, 1), smoothed(5, 5, 1);
     std::fill(plane.pixels.begin(), plane.pixels.end(), 255);
     *plane.At(2, 2) = 0;
@@ -292,5 +284,9 @@ TEST(MakePlaneTest, EmptySizesGiveNoPlaneAndAbsentPlanesAreIgnored) {
     FreePlane(plane, 2);
     FreePlane(nullptr, 7);
 }
+
+VR_TEST_EACH_KERNEL_BUILD(LumaPlaneTest);
+VR_TEST_EACH_KERNEL_BUILD(SmoothPlaneTest);
+VR_TEST_EACH_KERNEL_BUILD(DetectOutlineTest);
 
 }  // namespace

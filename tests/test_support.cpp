@@ -108,3 +108,13 @@ std::string EncodeJpegInMemory(const TestPicture& picture, int quality, bool pro
     free(buffer);
     return bytes;
 }
+
+void KernelBuildTest::SetUp() {
+    if (!ForceKernelBuild(GetParam())) GTEST_SKIP() << "no AVX2 build of the kernels here";
+}
+
+void KernelBuildTest::TearDown() { ForceKernelBuild(kAuto); }
+
+std::string KernelBuildName(const ::testing::TestParamInfo<KernelBuild>& info) {
+    return info.param == kAvx2 ? "Avx2" : "Baseline";
+}

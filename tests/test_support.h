@@ -2,9 +2,13 @@
 // small pictures drawn by the test itself.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "effects/kernel_dispatch.h"
 
 // A fixture under tests/data, as a path the platform layer opens.
 std::wstring TestDataPath(const std::wstring& name);
@@ -46,3 +50,18 @@ struct TestPicture {
     // Fills with a repeatable pseudo-random pattern.
     void FillRandom(uint32_t seed);
 };
+
+// A suite whose tests run once with each build of the pixel kernels, named
+// ".../Baseline" and ".../Avx2"; the AVX2 run is skipped where the program
+// has no AVX2 build or the processor cannot run it. Derive the suite from
+// it, write TEST_P, and instantiate with VR_TEST_EACH_KERNEL_BUILD.
+class KernelBuildTest : public ::testing::TestWithParam<KernelBuild> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+std::string KernelBuildName(const ::testing::TestParamInfo<KernelBuild>& info);
+
+#define VR_TEST_EACH_KERNEL_BUILD(suite) \
+    INSTANTIATE_TEST_SUITE_P(, suite, ::testing::Values(kBaseline, kAvx2), KernelBuildName)

@@ -9,6 +9,8 @@
 
 namespace {
 
+class VignetteBlendTest : public KernelBuildTest {};
+
 using Plane = std::vector<std::vector<uint8_t>>;  // [y][x]
 
 Plane MaskPlane(const VignetteMask& mask) {
@@ -193,7 +195,7 @@ uint8_t PlainBlend(int weight, int color, int old) {
     return (uint8_t)(((255 - weight) * color + weight * old) >> 8);
 }
 
-TEST(VignetteTest, BlendMatchesThePlainFormula) {
+TEST_P(VignetteBlendTest, MatchesThePlainFormula) {
     const int rgb[3] = {200, 30, 90};
     const PackedColor color = MakePackedColor(200, 30, 90);
     const uint8_t gray = VignetteGray(color);
@@ -228,7 +230,7 @@ TEST(VignetteTest, BlendMatchesThePlainFormula) {
     }
 }
 
-TEST(VignetteTest, BlendValues) {
+TEST_P(VignetteBlendTest, Values) {
     struct Case {
         const char* what;
         PackedColor color;
@@ -294,5 +296,7 @@ TEST(VignetteTest, WithoutAMaskThePictureIsLeftAlone) {
     ApplyVignette(nullptr, out.Rows(), 30, 30, false, 0, kVignetteFrame, kVignetteThick);
     EXPECT_EQ(out.At(0, 0)[0], 0);
 }
+
+VR_TEST_EACH_KERNEL_BUILD(VignetteBlendTest);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The contrast kernels, included twice by effects/contrast.cpp: once for
 // the baseline processor and once compiled for AVX2
-// (effects/cpu_dispatch.h). No includes here; the Measure record is defined
+// (effects/kernel_builds.h). No includes here; the Measure record is defined
 // by contrast.cpp. VR_KERNEL_AVX2 is 1 in the AVX2 copy, which has its own
 // vector forms of the color measuring and of the fixed-point mapping.
 
@@ -240,6 +240,12 @@ Measure MeasurePicture(uint8_t** rows, int width, int height, bool gray, bool ne
 // The stretch as fixed point: clamp((byte * scale - offset) >> shift) to
 // 0..255, used only when it gives every entry of the table
 // (FindLinearMap), so its bytes are the table's.
+// Bytes begin..end-1 of a row, one at a time; `f` is a copy, so the
+// compiler knows the stores into the row do not change it.
+inline void MapBytesLinear(uint8_t* p, int begin, int end, const LinearMap f) {
+    for (int i = begin; i < end; ++i) p[i] = (uint8_t)LinearMapByte(f, p[i]);
+}
+
 #if VR_KERNEL_AVX2
 // 32 bytes at a time. The products and the offset stay within 32 bits; the
 // two saturating packs (32 to 16 bits signed, then 16 to 8 bits unsigned)
@@ -265,22 +271,12 @@ void MapPictureLinear(uint8_t** rows, int bytesPerRow, int height, const LinearM
             const __m256i w = _mm256_packus_epi16(_mm256_packs_epi32(t[0], t[1]), _mm256_packs_epi32(t[2], t[3]));
             _mm256_storeu_si256((__m256i*)(p + i), _mm256_permutevar8x32_epi32(w, order));
         }
-        for (; i < bytesPerRow; ++i) {
-            const int32_t t = ((int32_t)p[i] * scale - offset) >> shift;
-            p[i] = (uint8_t)(t < 0 ? 0 : (t > 255 ? 255 : t));
-        }
+        MapBytesLinear(p, i, bytesPerRow, f);
     }
 }
 #else
 void MapPictureLinear(uint8_t** rows, int bytesPerRow, int height, const LinearMap& f) {
-    const int32_t scale = f.scale, offset = f.offset, shift = f.shift;
-    for (int y = 0; y < height; ++y) {
-        uint8_t* p = rows[y];
-        for (int i = 0; i < bytesPerRow; ++i) {
-            const int32_t t = ((int32_t)p[i] * scale - offset) >> shift;
-            p[i] = (uint8_t)(t < 0 ? 0 : (t > 255 ? 255 : t));
-        }
-    }
+    for (int y = 0; y < height; ++y) MapBytesLinear(rows[y], 0, bytesPerRow, f);
 }
 #endif
 

@@ -1,6 +1,6 @@
 // The color mode kernels, included twice by effects/color_mode.cpp: once
 // for the baseline processor and once compiled for AVX2
-// (effects/cpu_dispatch.h). No includes here.
+// (effects/kernel_builds.h). No includes here.
 
 // The single-precision weights of MonoLuminance, used as doubles. Each is a
 // float, so each is an integer multiple of 2^-27 (red 40131100, green
@@ -93,34 +93,43 @@ void FadeRow(uint8_t* p, int width) {
     }
 }
 
-// One Natural Sepia channel in 16-bit lanes. Each weight is split as
-// w = a * 2^16 + b; the sum (w0 r + w1 g + w2 b) >> 16 is then the sum of
-// the a * x products, the high halves of the b * x products and the carry
-// out of the sum of their low halves (0, 1 or 2). A high half is at most
-// 254, so the total fits 16 bits when the a weights do (checked below).
-template <int kChannel>
-inline uint8_t SepiaChannel16(uint16_t r, uint16_t g, uint16_t b) {
-    constexpr const int32_t* w = kNaturalSepia[kChannel];
-    constexpr uint16_t aR = w[0] >> 16, aG = w[1] >> 16, aB = w[2] >> 16;
-    constexpr uint16_t bR = w[0] & 0xFFFF, bG = w[1] & 0xFFFF, bB = w[2] & 0xFFFF;
+// The weighted sum wR r + wG g + wB b of three bytes in 16-bit lanes. Each
+// weight is split as w = a * 2^16 + b; the sum is then top * 2^16 + low,
+// with top the sum of the a * x products, the high halves of the b * x
+// products and the carry out of the sum of their low halves (0, 1 or 2),
+// and low that sum modulo 2^16. A high half is at most 254, so top fits 16
+// bits when the a weights do (checked by the callers).
+template <int32_t wR, int32_t wG, int32_t wB>
+inline uint16_t WeightedSum16(uint16_t r, uint16_t g, uint16_t b, uint16_t& low) {
+    constexpr uint16_t aR = wR >> 16, aG = wG >> 16, aB = wB >> 16;
+    constexpr uint16_t bR = wR & 0xFFFF, bG = wG & 0xFFFF, bB = wB & 0xFFFF;
     const uint16_t loR = (uint16_t)(r * bR), loG = (uint16_t)(g * bG), loB = (uint16_t)(b * bB);
     const uint16_t hiR = (uint16_t)(((uint32_t)r * bR) >> 16);
     const uint16_t hiG = (uint16_t)(((uint32_t)g * bG) >> 16);
     const uint16_t hiB = (uint16_t)(((uint32_t)b * bB) >> 16);
     const uint16_t s1 = (uint16_t)(loR + loG);
-    const uint16_t s2 = (uint16_t)(s1 + loB);
-    const uint16_t carry = (uint16_t)((s1 < loR) + (s2 < s1));
-    const uint16_t top = (uint16_t)(aR * r + aG * g + aB * b + hiR + hiG + hiB + carry);
+    low = (uint16_t)(s1 + loB);
+    const uint16_t carry = (uint16_t)((s1 < loR) + (low < s1));
+    return (uint16_t)(aR * r + aG * g + aB * b + hiR + hiG + hiB + carry);
+}
+
+// One Natural Sepia channel in 16-bit lanes: (w0 r + w1 g + w2 b) >> 22.
+template <int kChannel>
+inline uint8_t SepiaChannel16(uint16_t r, uint16_t g, uint16_t b) {
+    constexpr const int32_t* w = kNaturalSepia[kChannel];
     static_assert(((w[0] >> 16) + (w[1] >> 16) + (w[2] >> 16)) * 255 + 3 * 254 + 2 < 65536);
+    uint16_t low;
+    const uint16_t top = WeightedSum16<w[0], w[1], w[2]>(r, g, b, low);
     const uint16_t v = (uint16_t)(top >> 6);
     return (uint8_t)(v < 255 ? v : 255);
 }
 
-// Natural Sepia over blocks of a row: the block is split into red, green and
-// blue arrays, the three matrix rows are applied to the arrays in 16-bit
-// lanes (a loop with no interleave, which vectorises at full width), and the
-// results are interleaved back.
-void NaturalSepiaRow(uint8_t* p, int width) {
+// Runs `recolor(r, g, b, outR, outG, outB)` on every pixel of a row, over
+// blocks of the row split into red, green and blue planes of 16-bit values
+// and interleaved back: a loop over planes has no interleave, so it
+// vectorises at full width in 16-bit lanes.
+template <class Recolor>
+inline void RecolorByPlanes(uint8_t* p, int width, Recolor recolor) {
     constexpr int kBlock = 256;
     uint16_t r[kBlock], g[kBlock], b[kBlock];
     uint8_t outR[kBlock], outG[kBlock], outB[kBlock];
@@ -132,11 +141,7 @@ void NaturalSepiaRow(uint8_t* p, int width) {
             g[i] = q[3 * i + 1];
             b[i] = q[3 * i + 2];
         }
-        for (int i = 0; i < n; ++i) {
-            outR[i] = SepiaChannel16<0>(r[i], g[i], b[i]);
-            outG[i] = SepiaChannel16<1>(r[i], g[i], b[i]);
-            outB[i] = SepiaChannel16<2>(r[i], g[i], b[i]);
-        }
+        for (int i = 0; i < n; ++i) recolor(r[i], g[i], b[i], outR[i], outG[i], outB[i]);
         for (int i = 0; i < n; ++i) {
             q[3 * i] = outR[i];
             q[3 * i + 1] = outG[i];
@@ -145,67 +150,51 @@ void NaturalSepiaRow(uint8_t* p, int width) {
     }
 }
 
+// Natural Sepia: the three matrix rows applied to the color planes.
+void NaturalSepiaRow(uint8_t* p, int width) {
+    RecolorByPlanes(p, width,
+                    [](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR, uint8_t& outG,
+                       uint8_t& outB) {
+                        outR = SepiaChannel16<0>(r, g, b);
+                        outG = SepiaChannel16<1>(r, g, b);
+                        outB = SepiaChannel16<2>(r, g, b);
+                    });
+}
+
 // Gray plus a fixed color offset; only the luminance of the pixel counts.
-// Over blocks of a row split into color planes, in 16-bit lanes: each
-// Luma21 weight is split as w = a * 2^16 + b, so Luma21 = top * 2^16 + low
-// with top the sum of the a * x products, the high halves of the b * x
-// products and the carry out of the sum of their low halves, and low that
-// sum modulo 2^16. An offset split the same way adds its high half and the
-// carry out of low plus its low half; the result, at most 8160 + 1920 and at
-// least -3963, is then shifted by the remaining 5 bits.
+// On the color planes, in 16-bit lanes: Luma21 = top * 2^16 + low as
+// WeightedSum16 gives them. An offset split the same way adds its high half
+// and the carry out of low plus its low half; the result, at most 8160 +
+// 1920 and at least -3963, is then shifted by the remaining 5 bits.
 void TintedSepiaRow(uint8_t* p, int width, const int32_t* offsets) {
-    constexpr uint16_t aR = kLuma21Red >> 16, aG = kLuma21Green >> 16, aB = kLuma21Blue >> 16;
-    constexpr uint16_t bR = kLuma21Red & 0xFFFF, bG = kLuma21Green & 0xFFFF;
-    constexpr uint16_t bB = kLuma21Blue & 0xFFFF;
-    static_assert((aR + aG + aB) * 255 + 3 * 254 + 2 < 32768 - 1920);
+    static_assert(((kLuma21Red >> 16) + (kLuma21Green >> 16) + (kLuma21Blue >> 16)) * 255 +
+                      3 * 254 + 2 <
+                  32768 - 1920);
     const int16_t offHiR = (int16_t)(offsets[0] >> 16), offHiG = (int16_t)(offsets[1] >> 16);
     const int16_t offHiB = (int16_t)(offsets[2] >> 16);
     const uint16_t offLoR = (uint16_t)(offsets[0] & 0xFFFF);
     const uint16_t offLoG = (uint16_t)(offsets[1] & 0xFFFF);
     const uint16_t offLoB = (uint16_t)(offsets[2] & 0xFFFF);
-    constexpr int kBlock = 256;
-    uint16_t r[kBlock], g[kBlock], b[kBlock];
-    uint8_t outR[kBlock], outG[kBlock], outB[kBlock];
-    for (int x0 = 0; x0 < width; x0 += kBlock) {
-        const int n = width - x0 < kBlock ? width - x0 : kBlock;
-        uint8_t* q = p + 3 * x0;
-        for (int i = 0; i < n; ++i) {
-            r[i] = q[3 * i];
-            g[i] = q[3 * i + 1];
-            b[i] = q[3 * i + 2];
-        }
-        for (int i = 0; i < n; ++i) {
-            const uint16_t loR = (uint16_t)(r[i] * bR), loG = (uint16_t)(g[i] * bG);
-            const uint16_t loB = (uint16_t)(b[i] * bB);
-            const uint16_t hiR = (uint16_t)(((uint32_t)r[i] * bR) >> 16);
-            const uint16_t hiG = (uint16_t)(((uint32_t)g[i] * bG) >> 16);
-            const uint16_t hiB = (uint16_t)(((uint32_t)b[i] * bB) >> 16);
-            const uint16_t s1 = (uint16_t)(loR + loG);
-            const uint16_t low = (uint16_t)(s1 + loB);
-            const uint16_t carry = (uint16_t)((s1 < loR) + (low < s1));
-            const int16_t top =
-                (int16_t)(aR * r[i] + aG * g[i] + aB * b[i] + hiR + hiG + hiB + carry);
-            const uint16_t lowR = (uint16_t)(low + offLoR), lowG = (uint16_t)(low + offLoG);
-            const uint16_t lowB = (uint16_t)(low + offLoB);
-            const int16_t vR = (int16_t)((int16_t)(top + offHiR + (lowR < low)) >> 5);
-            const int16_t vG = (int16_t)((int16_t)(top + offHiG + (lowG < low)) >> 5);
-            const int16_t vB = (int16_t)((int16_t)(top + offHiB + (lowB < low)) >> 5);
-            outR[i] = (uint8_t)(vR < 0 ? 0 : (vR > 255 ? 255 : vR));
-            outG[i] = (uint8_t)(vG < 0 ? 0 : (vG > 255 ? 255 : vG));
-            outB[i] = (uint8_t)(vB < 0 ? 0 : (vB > 255 ? 255 : vB));
-        }
-        for (int i = 0; i < n; ++i) {
-            q[3 * i] = outR[i];
-            q[3 * i + 1] = outG[i];
-            q[3 * i + 2] = outB[i];
-        }
-    }
+    RecolorByPlanes(p, width, [=](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR,
+                                  uint8_t& outG, uint8_t& outB) {
+        uint16_t low;
+        const int16_t top =
+            (int16_t)WeightedSum16<kLuma21Red, kLuma21Green, kLuma21Blue>(r, g, b, low);
+        const uint16_t lowR = (uint16_t)(low + offLoR), lowG = (uint16_t)(low + offLoG);
+        const uint16_t lowB = (uint16_t)(low + offLoB);
+        const int16_t vR = (int16_t)((int16_t)(top + offHiR + (lowR < low)) >> 5);
+        const int16_t vG = (int16_t)((int16_t)(top + offHiG + (lowG < low)) >> 5);
+        const int16_t vB = (int16_t)((int16_t)(top + offHiB + (lowB < low)) >> 5);
+        outR = (uint8_t)(vR < 0 ? 0 : (vR > 255 ? 255 : vR));
+        outG = (uint8_t)(vG < 0 ? 0 : (vG > 255 ? 255 : vG));
+        outB = (uint8_t)(vB < 0 ? 0 : (vB > 255 ? 255 : vB));
+    });
 }
 
 // Duotone: the user's color in the shadows, white in the highlights:
 // c' = (L * 255 + (255 - L) * tint) >> 8 per channel, at most 255 * 255.
-// Over blocks of a row split into color planes, in 16-bit lanes. Each
-// luminance weight (units of 2^-27) is split as w = a * 2^11 + c, so
+// On the color planes, in 16-bit lanes. Each luminance weight (units of
+// 2^-27) is split as w = a * 2^11 + c, so
 // (sum of w x) >> 27 is (sum of a x + f) >> 16 with f = (sum of 32 c x) >> 16;
 // a and 32 c fit 16 bits, and each of the two shifted sums is the sum of
 // the high halves of its products plus the carries out of the sum of the
@@ -218,42 +207,25 @@ void MonoColorRow(uint8_t* p, int width, const int32_t* tint) {
                   ((uint64_t)aG << 11) + (cG >> 5) == kMonoGreen27 &&
                   ((uint64_t)aB << 11) + (cB >> 5) == kMonoBlue27);
     const uint16_t tR = (uint16_t)tint[0], tG = (uint16_t)tint[1], tB = (uint16_t)tint[2];
-    constexpr int kBlock = 256;
-    uint16_t r[kBlock], g[kBlock], b[kBlock];
-    uint8_t outR[kBlock], outG[kBlock], outB[kBlock];
-    for (int x0 = 0; x0 < width; x0 += kBlock) {
-        const int n = width - x0 < kBlock ? width - x0 : kBlock;
-        uint8_t* q = p + 3 * x0;
-        for (int i = 0; i < n; ++i) {
-            r[i] = q[3 * i];
-            g[i] = q[3 * i + 1];
-            b[i] = q[3 * i + 2];
-        }
-        for (int i = 0; i < n; ++i) {
-            const uint16_t R = r[i], G = g[i], B = b[i];
-            // f = (32 cR R + 32 cG G + 32 cB B) >> 16, below 2^10.
-            const uint16_t fR = (uint16_t)(R * cR), fG = (uint16_t)(G * cG), fB = (uint16_t)(B * cB);
-            const uint16_t f1 = (uint16_t)(fR + fG), f2 = (uint16_t)(f1 + fB);
-            const uint16_t f = (uint16_t)((((uint32_t)R * cR) >> 16) + (((uint32_t)G * cG) >> 16) +
-                                          (((uint32_t)B * cB) >> 16) + (f1 < fR) + (f2 < f1));
-            // L = (aR R + aG G + aB B + f) >> 16.
-            const uint16_t lR = (uint16_t)(R * aR), lG = (uint16_t)(G * aG), lB = (uint16_t)(B * aB);
-            const uint16_t s1 = (uint16_t)(lR + lG), s2 = (uint16_t)(s1 + lB);
-            const uint16_t s3 = (uint16_t)(s2 + f);
-            const uint16_t l = (uint16_t)((((uint32_t)R * aR) >> 16) + (((uint32_t)G * aG) >> 16) +
-                                          (((uint32_t)B * aB) >> 16) + (s1 < lR) + (s2 < s1) +
-                                          (s3 < s2));
-            const uint16_t dark = (uint16_t)(255 - l), light = (uint16_t)(l * 255);
-            outR[i] = (uint8_t)((uint16_t)(light + dark * tR) >> 8);
-            outG[i] = (uint8_t)((uint16_t)(light + dark * tG) >> 8);
-            outB[i] = (uint8_t)((uint16_t)(light + dark * tB) >> 8);
-        }
-        for (int i = 0; i < n; ++i) {
-            q[3 * i] = outR[i];
-            q[3 * i + 1] = outG[i];
-            q[3 * i + 2] = outB[i];
-        }
-    }
+    RecolorByPlanes(p, width, [=](uint16_t R, uint16_t G, uint16_t B, uint8_t& outR,
+                                  uint8_t& outG, uint8_t& outB) {
+        // f = (32 cR R + 32 cG G + 32 cB B) >> 16, below 2^10.
+        const uint16_t fR = (uint16_t)(R * cR), fG = (uint16_t)(G * cG), fB = (uint16_t)(B * cB);
+        const uint16_t f1 = (uint16_t)(fR + fG), f2 = (uint16_t)(f1 + fB);
+        const uint16_t f = (uint16_t)((((uint32_t)R * cR) >> 16) + (((uint32_t)G * cG) >> 16) +
+                                      (((uint32_t)B * cB) >> 16) + (f1 < fR) + (f2 < f1));
+        // L = (aR R + aG G + aB B + f) >> 16.
+        const uint16_t lR = (uint16_t)(R * aR), lG = (uint16_t)(G * aG), lB = (uint16_t)(B * aB);
+        const uint16_t s1 = (uint16_t)(lR + lG), s2 = (uint16_t)(s1 + lB);
+        const uint16_t s3 = (uint16_t)(s2 + f);
+        const uint16_t l = (uint16_t)((((uint32_t)R * aR) >> 16) + (((uint32_t)G * aG) >> 16) +
+                                      (((uint32_t)B * aB) >> 16) + (s1 < lR) + (s2 < s1) +
+                                      (s3 < s2));
+        const uint16_t dark = (uint16_t)(255 - l), light = (uint16_t)(l * 255);
+        outR = (uint8_t)((uint16_t)(light + dark * tR) >> 8);
+        outG = (uint8_t)((uint16_t)(light + dark * tG) >> 8);
+        outB = (uint8_t)((uint16_t)(light + dark * tB) >> 8);
+    });
 }
 
 void NegativeRow(uint8_t* p, int width) {

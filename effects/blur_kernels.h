@@ -1,5 +1,5 @@
 // The blur kernels, included twice by effects/blur.cpp: once for the
-// baseline processor and once compiled for AVX2 (effects/cpu_dispatch.h).
+// baseline processor and once compiled for AVX2 (effects/kernel_builds.h).
 // No includes here; blur.cpp includes what the code needs.
 
 // Sum of the kernel weights at offsets -before..after from `pos` that fall
@@ -153,24 +153,16 @@ inline void Store(uint8_t* dst, uint32_t value) {
     *dst = kMix ? (uint8_t)((value + *dst) >> 1) : (uint8_t)value;
 }
 
-// The border columns of a row whose column totals are `total(i)`: their
-// divisor is the in-picture row weight times `rowWeight`.
+// Writes a row whose column totals are `total(i)`, each divided by the
+// in-picture weight of its window's columns times `rowWeight`: only the
+// border columns when
+// the interior is written already (`bordersOnly`), or every column (the top
+// and bottom bands).
 template <class K, bool kMix, class Total>
-void BorderColumnsOut(uint8_t* dst, int width, int channels, uint32_t rowWeight, Total total) {
+void DividedColumnsOut(uint8_t* dst, int width, int channels, uint32_t rowWeight,
+                       bool bordersOnly, Total total) {
     for (int x = 0; x < width; ++x) {
-        if (x == K::kBefore) x = width - K::kAfter;  // skip the interior
-        const uint32_t divisor = WindowWeight<K>(x, width) * rowWeight;
-        for (int ch = 0; ch < channels; ++ch) {
-            const ptrdiff_t i = (ptrdiff_t)x * channels + ch;
-            Store<kMix>(dst + i, total(i) / divisor);
-        }
-    }
-}
-
-// A whole row (all columns) divided byte by byte: the top and bottom band.
-template <class K, bool kMix, class Total>
-void DividedRowOut(uint8_t* dst, int width, int channels, uint32_t rowWeight, Total total) {
-    for (int x = 0; x < width; ++x) {
+        if (bordersOnly && x == K::kBefore) x = width - K::kAfter;  // skip the interior
         const uint32_t divisor = WindowWeight<K>(x, width) * rowWeight;
         for (int ch = 0; ch < channels; ++ch) {
             const ptrdiff_t i = (ptrdiff_t)x * channels + ch;
@@ -200,7 +192,7 @@ void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t*
             const ptrdiff_t c = channels;
             K::template ColumnInterior<kMix>(t, dst, K::kBefore * c,
                                              (ptrdiff_t)(width - K::kAfter) * c);
-            BorderColumnsOut<K, kMix>(dst, width, channels, fullWeight, [&](ptrdiff_t i) {
+            DividedColumnsOut<K, kMix>(dst, width, channels, fullWeight, true, [&](ptrdiff_t i) {
                 uint32_t sum = 0;
                 for (int k = 0; k < kTaps; ++k) sum += K::kWeights[k] * t[k][i];
                 return sum;
@@ -208,14 +200,14 @@ void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t*
         } else {
             const int first = y - K::kBefore < 0 ? 0 : y - K::kBefore;
             const int last = y + K::kAfter >= height ? height - 1 : y + K::kAfter;
-            DividedRowOut<K, kMix>(dst, width, channels, WindowWeight<K>(y, height),
-                                   [&](ptrdiff_t i) {
-                                       uint32_t sum = 0;
-                                       for (int r = first; r <= last; ++r) {
-                                           sum += K::kWeights[r - y + K::kBefore] * sums(r)[i];
-                                       }
-                                       return sum;
-                                   });
+            DividedColumnsOut<K, kMix>(dst, width, channels, WindowWeight<K>(y, height), false,
+                                       [&](ptrdiff_t i) {
+                                           uint32_t sum = 0;
+                                           for (int r = first; r <= last; ++r) {
+                                               sum += K::kWeights[r - y + K::kBefore] * sums(r)[i];
+                                           }
+                                           return sum;
+                                       });
         }
     }
 }
@@ -261,9 +253,10 @@ void BlurBox(uint8_t** rows, int width, int height, int channels, uint16_t* ring
                 const uint8_t v = (uint8_t)(column[i] >> K::kShift);
                 dst[i] = kMix ? (uint8_t)((v + dst[i]) >> 1) : v;
             }
-            BorderColumnsOut<K, kMix>(dst, width, channels, 16, total);
+            DividedColumnsOut<K, kMix>(dst, width, channels, 16, true, total);
         } else {
-            DividedRowOut<K, kMix>(dst, width, channels, WindowWeight<K>(y, height), total);
+            DividedColumnsOut<K, kMix>(dst, width, channels, WindowWeight<K>(y, height), false,
+                                       total);
         }
     }
 }

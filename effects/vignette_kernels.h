@@ -1,6 +1,6 @@
 // The vignette blending kernel, included twice by effects/vignette.cpp:
 // once for the baseline processor and once compiled for AVX2
-// (effects/cpu_dispatch.h). No includes here.
+// (effects/kernel_builds.h). No includes here.
 
 // new = ((255 - w) * color + w * old) >> 8, except that 255 keeps the byte
 // and 0 takes the color as it is. The sum is at most 255 * 255, so it is
