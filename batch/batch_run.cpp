@@ -28,13 +28,9 @@ namespace {
 
 const wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------\r\n";
 
-struct ItemResult {
+struct ItemResult : ItemOutcome {
     bool ready = false;    // the worker is done with it
     bool skipped = false;  // the path could not be read: no report line
-    bool folder = false;
-    bool written = false;
-    std::wstring path;
-    std::wstring message;
 };
 
 // A wide buffer that may fail to come; checked by the caller.
@@ -95,6 +91,7 @@ public:
                     return;
                 }
                 index = next_++;
+                result.position = index + 1;
                 Start(index, &result);
             }
             if (!result.skipped) {
@@ -135,6 +132,13 @@ public:
         Work(mask);
     }
 
+    // Shows a reported item; under the lock, as the workers show the items
+    // they start, so the progress sees one call at a time.
+    void Announce(const ItemOutcome& item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        progress_.ItemFinished(item);
+    }
+
     uint32_t Taken() {
         std::lock_guard<std::mutex> lock(mutex_);
         return next_;
@@ -163,10 +167,14 @@ private:
             return;
         }
         wchar_t message[kMessageLength] = {};
-        result->written = ProcessImage(message, result->path, outputFolder_, settings_, mask, run_);
+        FileWarnings warnings;
+        result->written =
+            ProcessImage(message, result->path, outputFolder_, settings_, mask, run_, &warnings);
         message[kMessageLength - 1] = 0;
+        result->warningCount = warnings.count;
         try {
             result->message = message;
+            result->warning = std::move(warnings.first);
         } catch (const std::bad_alloc&) {
             result->message.clear();
         }
@@ -210,10 +218,18 @@ void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* 
     // A line that cannot be built is left out.
 }
 
-// The three lines of one item: its name, the result, a blank line.
+// The three lines of one item: its name, the result, a blank line. A file
+// the decoder could read only in part says so after its result.
 void PutItem(Report& report, const ItemResult& result, size_t nameAt) try {
     report.Put(result.path.substr(nameAt) + L"\r\n");
-    report.Put(result.folder ? L"\tFOLDER\r\n" : L"\t" + result.message + L"\r\n");
+    if (result.folder) {
+        report.Put(L"\tFOLDER\r\n");
+    } else {
+        std::wstring line = L"\t" + result.message;
+        if (result.warningCount > 0)
+            line += L" (damaged: " + DescribeWarnings(result.warning, result.warningCount) + L")";
+        report.Put(line + L"\r\n");
+    }
     report.Put(L"\r\n");
 } catch (const std::bad_alloc&) {
 }
@@ -226,6 +242,12 @@ BatchOutcome StopWithError(BatchItems& items, BatchProgress& progress, const wch
 }
 
 }  // namespace
+
+std::wstring DescribeWarnings(const std::wstring& first, int count) {
+    if (count <= 1) return first;
+    return first + L"; " + std::to_wstring(count - 1) +
+           (count == 2 ? L" more warning" : L" more warnings");
+}
 
 std::wstring FormatSummary(const OutputOptions& o) {
     wchar_t text[256];
@@ -323,6 +345,7 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
         if (result.folder) ++outcome.folderCount;
         if (result.written) ++outcome.successCount;
         PutItem(report, result, nameAt);
+        queue.Announce(result);
     }
     for (std::thread& thread : threads) thread.join();
 

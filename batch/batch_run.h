@@ -17,6 +17,20 @@
 #include "options/output_options.h"
 #include "options/run_options.h"
 
+// One item's outcome, as its report line shows it.
+struct ItemOutcome {
+    uint32_t position = 0;  // counts from 1
+    std::wstring path;
+    bool folder = false;
+    bool written = false;   // ProcessImage wrote the output file
+    std::wstring message;   // ProcessImage's message
+    int warningCount = 0;   // the decoder's warnings (a damaged file)
+    std::wstring warning;   // the first of them
+};
+
+// "first" alone, or "first; N more warnings" when more followed.
+std::wstring DescribeWarnings(const std::wstring& first, int count);
+
 // What the run shows while it works. Calls come from one thread at a time,
 // not always the same one.
 class BatchProgress {
@@ -34,6 +48,8 @@ public:
     virtual void OpenFolder(const std::wstring& folder) = 0;
     // The end of every run, also after ShowError.
     virtual void Finished() = 0;
+    // An item's report line was written; items come in item order.
+    virtual void ItemFinished(const ItemOutcome&) {}
 };
 
 struct BatchOutcome {

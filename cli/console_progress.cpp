@@ -9,7 +9,8 @@ void Err(const std::wstring& text) { plat::WriteToStream(plat::Stream::kErr, tex
 
 }  // namespace
 
-ConsoleProgress::ConsoleProgress() : terminal_(plat::StreamIsTerminal(plat::Stream::kErr)) {}
+ConsoleProgress::ConsoleProgress(std::vector<std::wstring> givenPaths)
+    : givenPaths_(std::move(givenPaths)), terminal_(plat::StreamIsTerminal(plat::Stream::kErr)) {}
 
 void ConsoleProgress::ShowSummary(const std::wstring& summary, uint32_t itemCount) {
     // The same seven values as the Windows program's processing dialog.
@@ -43,6 +44,24 @@ void ConsoleProgress::ItemStarted(uint32_t position, const std::wstring& name) {
     std::wstring pad = shown_ > line.size() ? std::wstring(shown_ - line.size(), L' ') : L"";
     Err(L"\r" + line + pad);
     shown_ = line.size();
+    bar_ = line;
+}
+
+void ConsoleProgress::ItemFinished(const ItemOutcome& item) {
+    if (item.warningCount == 0) return;
+    const std::wstring& path =
+        item.position >= 1 && item.position <= givenPaths_.size() ? givenPaths_[item.position - 1]
+                                                                  : item.path;
+    PrintAboveBar(path + L": " + DescribeWarnings(item.warning, item.warningCount));
+}
+
+void ConsoleProgress::PrintAboveBar(const std::wstring& line) {
+    if (!terminal_ || shown_ == 0) {
+        Err(line + L"\n");
+        return;
+    }
+    std::wstring pad = shown_ > line.size() ? std::wstring(shown_ - line.size(), L' ') : L"";
+    Err(L"\r" + line + pad + L"\n" + bar_);
 }
 
 void ConsoleProgress::ShowError(const std::wstring& message) {

@@ -4,19 +4,29 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "batch/batch_run.h"
 
 class ConsoleProgress : public BatchProgress {
 public:
-    ConsoleProgress();
+    // givenPaths: the items as the command line named them, in item order;
+    // lines about an item show its path so.
+    explicit ConsoleProgress(std::vector<std::wstring> givenPaths = {});
     void ShowSummary(const std::wstring& summary, uint32_t itemCount) override;
     void ItemStarted(uint32_t position, const std::wstring& name) override;
     void ShowError(const std::wstring& message) override;
     void OpenFolder(const std::wstring&) override {}
     void Finished() override;
+    // A damaged file's first warning, "path: text", on its own line.
+    void ItemFinished(const ItemOutcome& item) override;
 
 private:
+    // Prints a whole line above the bar, then draws the bar again.
+    void PrintAboveBar(const std::wstring& line);
+
+    std::vector<std::wstring> givenPaths_;
+    std::wstring bar_;  // the bar line on screen
     bool terminal_;
     uint32_t count_ = 0;
     size_t shown_ = 0;  // characters of the bar line on screen

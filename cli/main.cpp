@@ -113,7 +113,7 @@ int Run(const std::vector<std::wstring>& args) {
     std::vector<std::wstring> paths;
     for (const std::wstring& path : request.paths) paths.push_back(FullPath(path, workingFolder));
     PathListItems items(std::move(paths));
-    ConsoleProgress progress;
+    ConsoleProgress progress(request.paths);
     plat::OnInterrupt(RequestCancel);
     int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
     BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs, request.run);

@@ -56,7 +56,8 @@ bool HasJpegExtension(const std::wstring& name) {
 
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
-                  VignetteMask* vignetteMask, const RunOptions& run) {
+                  VignetteMask* vignetteMask, const RunOptions& run,
+                  FileWarnings* warnings) {
     SetMessage(message, L"Error occurred during image process.");
     const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
     if (!HasJpegExtension(name)) {
@@ -73,6 +74,10 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
 
     DecodedJpeg decoded;
     DecodeStatus status = DecodeJpeg(&source, o.scaleIndex, o.colorMode == kColorGrayscale, &decoded);
+    if (warnings) {
+        warnings->count = decoded.warnings;
+        warnings->first = Wide(decoded.firstWarning);
+    }
     switch (status) {
         case DecodeStatus::kOk: break;
         case DecodeStatus::kTableFailed:

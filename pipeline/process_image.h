@@ -12,14 +12,23 @@
 // Characters in the message buffer, terminator included.
 constexpr int kMessageLength = 1000;
 
+// What the decoder noticed in a file that it could still read, such as a
+// file cut short: the library's warnings.
+struct FileWarnings {
+    int count = 0;
+    std::wstring first;  // the first warning's text
+};
+
 // Returns true when the output file was written. Either way `message` (a
 // buffer of kMessageLength characters) receives the one-line result that the
 // report shows. `vignetteMask` is the calling thread's own mask cache; it may
 // be null, and then a mask is made for this file alone. Nothing is left in
-// the output folder for a file that fails.
+// the output folder for a file that fails. When `warnings` is given it
+// receives the decoder's warnings, written file or not.
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
-                  VignetteMask* vignetteMask, const RunOptions& run = RunOptions());
+                  VignetteMask* vignetteMask, const RunOptions& run = RunOptions(),
+                  FileWarnings* warnings = nullptr);
 
 // The position of the first character after the last '\' or '/' of a path;
 // 0 when there is none.

@@ -36,10 +36,15 @@ public:
     void ShowError(const std::wstring& message) override { errors.push_back(message); }
     void OpenFolder(const std::wstring& folder) override { opened.push_back(folder); }
     void Finished() override { ++finished; }
+    void ItemFinished(const ItemOutcome& item) override {
+        if (item.warningCount > 0)
+            warned.push_back(std::to_wstring(item.position) + L" " + item.warning + L" " +
+                             std::to_wstring(item.warningCount));
+    }
 
     std::wstring summary;
     uint32_t itemCount = 0;
-    std::vector<std::wstring> started, errors, opened;
+    std::vector<std::wstring> started, errors, opened, warned;
     int finished = 0;
     uint32_t cancelAt = 0;
     std::atomic<bool>* cancel = nullptr;
@@ -145,6 +150,33 @@ TEST_F(BatchRunTest, OneJpeg) {
     EXPECT_EQ(progress_.opened, std::vector<std::wstring>{outcome.outputFolder});
     EXPECT_EQ(progress_.finished, 1);
     EXPECT_TRUE(progress_.errors.empty());
+}
+
+TEST_F(BatchRunTest, DamagedFileIsWrittenAndItsLineSaysSo) {
+    // A file cut in the middle decodes to its end with warnings: it counts
+    // as written, and its line tells the first warning and how many more
+    // came. The clean file's line stays as it is.
+    std::string coffee = ReadWholeFile(TestDataPath(L"coffee.jpg"));
+    std::wstring cut = Write(L"cut.jpg", coffee.substr(0, coffee.size() / 2));
+    std::wstring clean = Copy(L"coffee.jpg", L"coffee.jpg");
+    BatchOutcome outcome = Run({cut, clean});
+    const std::wstring stamp = StampOf(outcome.outputFolder);
+    EXPECT_EQ(Report(outcome),
+              Utf16(ReportHeader(stamp, src_ + kSep, 2) +
+                    L"cut.jpg\r\n\t600 x 400 -> 300 x 200 (damaged: Premature end of JPEG "
+                    L"file; 1 more warning)\r\n\r\n"
+                    L"coffee.jpg\r\n\t600 x 400 -> 300 x 200\r\n\r\n"));
+    EXPECT_EQ(outcome.successCount, 2u);
+    EXPECT_EQ(progress_.warned, std::vector<std::wstring>{L"1 Premature end of JPEG file 2"});
+    EXPECT_TRUE(FileExists(JoinPath(outcome.outputFolder, L"cut.jpg")));
+}
+
+TEST(BatchWarnings, FirstWarningAndHowManyMore) {
+    EXPECT_EQ(DescribeWarnings(L"Premature end of JPEG file", 1), L"Premature end of JPEG file");
+    EXPECT_EQ(DescribeWarnings(L"Premature end of JPEG file", 2),
+              L"Premature end of JPEG file; 1 more warning");
+    EXPECT_EQ(DescribeWarnings(L"Premature end of JPEG file", 4),
+              L"Premature end of JPEG file; 3 more warnings");
 }
 
 TEST_F(BatchRunTest, FolderIsListedNotEnteredAndPngIsCountedButNotWritten) {

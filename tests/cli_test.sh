@@ -173,6 +173,24 @@ else
     echo "exiftool, djpeg or cjpeg missing: camera photo checks skipped" >&2
 fi
 
+# --- A damaged file: written, its first warning on stderr and in its line -------
+app=$scratch/app-damaged
+mkdir -p "$app"
+head -c 20000 "$data/coffee.jpg" >"$src/cut.jpg"
+(cd "$src" && cli --app-folder "$app" --scale 1/2 --quality 90 --color Original --contrast Original \
+    --blur None --rotation None --vignette None --effect None cut.jpg coffee.jpg \
+    >/dev/null 2>"$scratch/err.txt")
+[ $? -eq 0 ] || fail "a damaged but written file should exit 0"
+grep -qx 'cut.jpg: Premature end of JPEG file; 1 more warning' "$scratch/err.txt" ||
+    fail "no warning line for cut.jpg: $(cat "$scratch/err.txt")"
+grep -q '^coffee.jpg:' "$scratch/err.txt" && fail "a warning line for the clean coffee.jpg"
+out=$(output_folder "$app")
+text_of "$out/Result.txt" | tail -n +7 >"$scratch/result.txt"
+printf '%s\r\n' \
+    "cut.jpg" $'\t600 x 400 -> 300 x 200 (damaged: Premature end of JPEG file; 1 more warning)' "" \
+    "coffee.jpg" $'\t600 x 400 -> 300 x 200' "" >"$scratch/expected-result.txt"
+same_text "damaged Result.txt lines" "$scratch/expected-result.txt" "$scratch/result.txt"
+
 # --- Relative paths are taken from the current folder, ".." included ---------
 app=$scratch/app-relative
 mkdir -p "$app"
