@@ -42,4 +42,8 @@ else
   run_tests build/windows "Windows tests under Wine"
 fi
 
+echo "== native and Windows outputs, byte for byte"
+tests/same_bytes.sh build/windows/tests/tmp/same-bytes tests/data build/native/vantor-resize \
+  build/windows/vantor-resize.exe build/windows/wineprefix || status=1
+
 exit $status
