@@ -1,5 +1,6 @@
 #include "pipeline/rotate.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "options/output_options.h"
@@ -11,18 +12,44 @@ void CopyPixel(uint8_t* dst, const uint8_t* src) {
     for (int k = 0; k < C; ++k) dst[k] = src[k];
 }
 
+// The quarter turns and the transposes read the source down its columns.
+// Done a destination row at a time, that touches every source row (each its
+// own block) for every row written, which defeats the caches and the page
+// tables on a camera-sized picture. Square tiles keep the pieces of the
+// rows being read and written in the first-level cache. Destination
+// (x', y') takes source (y', x'), with x' counted from the source's bottom
+// when kFromBottom and y' from its right when kFromRight.
+template <int C, bool kFromBottom, bool kFromRight>
+void TurnByTiles(uint8_t** dst, uint8_t* const* src, uint32_t w, uint32_t h) {
+    constexpr uint32_t kTile = 32;
+    for (uint32_t y0 = 0; y0 < w; y0 += kTile) {
+        uint32_t y1 = std::min(y0 + kTile, w);
+        for (uint32_t x0 = 0; x0 < h; x0 += kTile) {
+            uint32_t x1 = std::min(x0 + kTile, h);
+            for (uint32_t y = y0; y < y1; ++y) {
+                uint8_t* out = dst[y];
+                size_t column = (size_t)(kFromRight ? w - 1 - y : y) * C;
+                for (uint32_t x = x0; x < x1; ++x)
+                    CopyPixel<C>(out + (size_t)x * C, src[kFromBottom ? h - 1 - x : x] + column);
+            }
+        }
+    }
+}
+
 template <int C>
 void RotatePixels(int rotation, uint8_t** dst, uint8_t* const* src, uint32_t w, uint32_t h) {
     switch (rotation) {
         case kRotateCW:  // destination (x', y') takes source (y', H-1-x')
-            for (uint32_t y = 0; y < w; ++y)
-                for (uint32_t x = 0; x < h; ++x)
-                    CopyPixel<C>(dst[y] + (size_t)x * C, src[h - 1 - x] + (size_t)y * C);
+            TurnByTiles<C, true, false>(dst, src, w, h);
             break;
         case kRotateCCW:  // destination (x', y') takes source (W-1-y', x')
-            for (uint32_t y = 0; y < w; ++y)
-                for (uint32_t x = 0; x < h; ++x)
-                    CopyPixel<C>(dst[y] + (size_t)x * C, src[x] + (size_t)(w - 1 - y) * C);
+            TurnByTiles<C, false, true>(dst, src, w, h);
+            break;
+        case kTurnTranspose:  // destination (x', y') takes source (y', x')
+            TurnByTiles<C, false, false>(dst, src, w, h);
+            break;
+        case kTurnTransverse:  // destination (x', y') takes source (W-1-y', H-1-x')
+            TurnByTiles<C, true, true>(dst, src, w, h);
             break;
         case kRotate180:
             for (uint32_t y = 0; y < h; ++y)
@@ -36,17 +63,6 @@ void RotatePixels(int rotation, uint8_t** dst, uint8_t* const* src, uint32_t w, 
             break;
         case kRotateVFlip:
             for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[h - 1 - y], (size_t)w * C);
-            break;
-        case kTurnTranspose:  // destination (x', y') takes source (y', x')
-            for (uint32_t y = 0; y < w; ++y)
-                for (uint32_t x = 0; x < h; ++x)
-                    CopyPixel<C>(dst[y] + (size_t)x * C, src[x] + (size_t)y * C);
-            break;
-        case kTurnTransverse:  // destination (x', y') takes source (W-1-y', H-1-x')
-            for (uint32_t y = 0; y < w; ++y)
-                for (uint32_t x = 0; x < h; ++x)
-                    CopyPixel<C>(dst[y] + (size_t)x * C,
-                                 src[h - 1 - x] + (size_t)(w - 1 - y) * C);
             break;
         default:
             for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[y], (size_t)w * C);

@@ -39,44 +39,53 @@ TestPicture Labelled(int w, int h, int channels) {
 TEST(RotateRows, EverySourcePixelLandsWhereTheTableSays) {
     struct Case {
         int rotation;
-        int dstW, dstH;
+        bool swaps;  // the destination is H x W
         // where source (x, y) of a W x H picture lands
         int (*landX)(int x, int y, int W, int H);
         int (*landY)(int x, int y, int W, int H);
     } cases[] = {
-        {kRotateCW, 2, 3, [](int, int y, int, int H) { return H - 1 - y; },
+        {kRotateCW, true, [](int, int y, int, int H) { return H - 1 - y; },
          [](int x, int, int, int) { return x; }},
-        {kRotateCCW, 2, 3, [](int, int y, int, int) { return y; },
+        {kRotateCCW, true, [](int, int y, int, int) { return y; },
          [](int x, int, int W, int) { return W - 1 - x; }},
-        {kRotate180, 3, 2, [](int x, int, int W, int) { return W - 1 - x; },
+        {kRotate180, false, [](int x, int, int W, int) { return W - 1 - x; },
          [](int, int y, int, int H) { return H - 1 - y; }},
-        {kRotateHFlip, 3, 2, [](int x, int, int W, int) { return W - 1 - x; },
+        {kRotateHFlip, false, [](int x, int, int W, int) { return W - 1 - x; },
          [](int, int y, int, int) { return y; }},
-        {kRotateVFlip, 3, 2, [](int x, int, int, int) { return x; },
+        {kRotateVFlip, false, [](int x, int, int, int) { return x; },
          [](int, int y, int, int H) { return H - 1 - y; }},
-        {kTurnTranspose, 2, 3, [](int, int y, int, int) { return y; },
+        {kTurnTranspose, true, [](int, int y, int, int) { return y; },
          [](int x, int, int, int) { return x; }},
-        {kTurnTransverse, 2, 3, [](int, int y, int, int H) { return H - 1 - y; },
+        {kTurnTransverse, true, [](int, int y, int, int H) { return H - 1 - y; },
          [](int x, int, int W, int) { return W - 1 - x; }},
     };
-    for (int channels : {1, 3}) {
-        TestPicture src = Labelled(3, 2, channels);
-        TestPicture before = src;
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.rotation);
-            TestPicture dst = Turn(src, c.rotation);
-            ASSERT_EQ(dst.width, c.dstW);
-            ASSERT_EQ(dst.height, c.dstH);
-            EXPECT_EQ(dst.channels, channels);  // gray stays gray
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < 3; ++x) {
-                    const uint8_t* from = src.At(x, y);
-                    const uint8_t* to = dst.At(c.landX(x, y, 3, 2), c.landY(x, y, 3, 2));
-                    for (int k = 0; k < channels; ++k) EXPECT_EQ(to[k], from[k]);
-                }
-            EXPECT_EQ(src, before);  // the source is left unchanged
+    // The small picture of the examples, and one that the turns cut into
+    // tiles with ragged ends on both sides.
+    struct Size {
+        int w, h;
+    } sizes[] = {{3, 2}, {133, 71}};
+    for (Size size : sizes)
+        for (int channels : {1, 3}) {
+            TestPicture src = Labelled(size.w, size.h, channels);
+            if (size.w > 3) src.FillRandom(11);
+            TestPicture before = src;
+            for (const auto& c : cases) {
+                SCOPED_TRACE(::testing::Message() << "turn " << c.rotation << ", " << size.w << " x "
+                                                  << size.h << ", " << channels << " channels");
+                TestPicture dst = Turn(src, c.rotation);
+                ASSERT_EQ(dst.width, c.swaps ? size.h : size.w);
+                ASSERT_EQ(dst.height, c.swaps ? size.w : size.h);
+                EXPECT_EQ(dst.channels, channels);  // gray stays gray
+                for (int y = 0; y < size.h; ++y)
+                    for (int x = 0; x < size.w; ++x) {
+                        const uint8_t* from = src.At(x, y);
+                        const uint8_t* to = dst.At(c.landX(x, y, size.w, size.h),
+                                                   c.landY(x, y, size.w, size.h));
+                        for (int k = 0; k < channels; ++k) ASSERT_EQ(to[k], from[k]);
+                    }
+                EXPECT_EQ(src, before);  // the source is left unchanged
+            }
         }
-    }
 }
 
 TEST(RotateRows, ThreeByTwoTurnedClockwise) {
