@@ -26,8 +26,6 @@
 
 namespace {
 
-const wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------\r\n";
-
 struct ItemResult : ItemOutcome {
     bool ready = false;    // the worker is done with it
     bool skipped = false;  // the path could not be read: no report line

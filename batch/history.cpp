@@ -11,10 +11,9 @@
 #include <new>
 
 #include "batch/app_folder.h"
+#include "options/name_lookup.h"
 
 namespace {
-
-const wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------\r\n";
 
 // Opens the file with an exclusive hold, retrying while another writer or
 // reader has it, for up to kHistoryWaitMilliseconds.
@@ -59,41 +58,43 @@ bool NextField(const std::wstring& text, size_t* pos, const wchar_t* delimiters,
     return true;
 }
 
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-    return plat::CompareNoCase(a.c_str(), b.c_str()) == 0;
+// The value of a "key=value" field whose key matches ignoring case.
+bool KeyedValue(const std::wstring& field, const wchar_t* key, std::wstring* value) {
+    const std::wstring head = std::wstring(key) + L"=";
+    if (field.size() < head.size() || !SameNoCase(field.substr(0, head.size()), head)) return false;
+    *value = field.substr(head.size());
+    return true;
 }
 
-// Sets *value to the index of the first name that matches field.
+// Sets *value to the index of the first name that the "key=name" field
+// names.
 template <size_t N>
 void MatchName(const std::wstring& field, const wchar_t* key, const wchar_t* const (&names)[N],
                int32_t* value) {
-    for (size_t i = 0; i < N; ++i) {
-        if (SameNoCase(field, std::wstring(key) + L"=" + names[i])) {
-            *value = (int32_t)i;
-            return;
-        }
-    }
+    std::wstring name;
+    const int found = KeyedValue(field, key, &name) ? FindName(names, name) : -1;
+    if (found >= 0) *value = found;
 }
 
 template <size_t N>
 void MatchNumber(const std::wstring& field, const wchar_t* key, const wchar_t* prefix,
                  const int (&numbers)[N], int32_t* value) {
-    for (size_t i = 0; i < N; ++i) {
-        if (SameNoCase(field, std::wstring(key) + L"=" + prefix + std::to_wstring(numbers[i]))) {
-            *value = (int32_t)i;
-            return;
-        }
-    }
+    std::wstring number;
+    const int found = KeyedValue(field, key, &number) ? FindNumber(numbers, prefix, number) : -1;
+    if (found >= 0) *value = found;
 }
 
 template <size_t N>
 void MatchBareName(const std::wstring& field, const wchar_t* const (&names)[N], int32_t* value) {
-    for (size_t i = 0; i < N; ++i) {
-        if (SameNoCase(field, names[i])) {
-            *value = (int32_t)i;
-            return;
-        }
-    }
+    const int found = FindName(names, field);
+    if (found >= 0) *value = found;
+}
+
+// A color field: six hexadecimal digits, anything else is white. Like the
+// names, it is read up to a zero character.
+PackedColor ReadColorField(const std::wstring& field) {
+    uint32_t value;
+    return ParseHexColor(field.c_str(), &value) ? value : 0xFFFFFF;
 }
 
 // The fields of the newest entry's settings and vignette lines, which start
@@ -111,7 +112,7 @@ void ParseSavedOptions(const std::wstring& text, OutputOptions* options) {
         MatchNumber(field, L"Scale", L"1/", ScaleDivisors, &options->scaleIndex);
     if (NextField(text, &pos, L",", &field))
         MatchName(field, L"Color", ColorModeNames, &options->colorMode);
-    if (NextField(text, &pos, L",", &field)) options->monoColor = ParseHexColor(field.c_str());
+    if (NextField(text, &pos, L",", &field)) options->monoColor = ReadColorField(field);
     if (NextField(text, &pos, L",", &field))
         MatchName(field, L"Contrast", ContrastNames, &options->contrast);
     if (NextField(text, &pos, L",", &field)) MatchName(field, L"Blur", BlurNames, &options->blur);
@@ -128,7 +129,7 @@ void ParseSavedOptions(const std::wstring& text, OutputOptions* options) {
         options->vignetteOn = 0;
     } else {
         options->vignetteOn = 1;
-        options->vignetteColor = ParseHexColor(field.c_str());
+        options->vignetteColor = ReadColorField(field);
     }
     if (NextField(text, &pos, L",", &field))
         MatchBareName(field, VignetteShapeNames, &options->vignetteShape);
@@ -163,21 +164,6 @@ std::wstring FormatVignetteFields(const OutputOptions& o) {
     if (!o.vignetteOn) return L"None, -, -";
     return FormatPackedColor(o.vignetteColor) + L", " + VignetteShapeNames[o.vignetteShape] +
            L", " + VignetteThicknessNames[o.vignetteThickness];
-}
-
-PackedColor ParseHexColor(const wchar_t* text) {
-    if (wcslen(text) != 6) return 0xFFFFFF;
-    PackedColor value = 0;
-    for (int i = 0; i < 6; ++i) {
-        wchar_t c = text[i];
-        int digit;
-        if (c >= L'0' && c <= L'9') digit = c - L'0';
-        else if (c >= L'A' && c <= L'F') digit = c - L'A' + 10;
-        else if (c >= L'a' && c <= L'f') digit = c - L'a' + 10;
-        else return 0xFFFFFF;
-        value = value * 16 + (PackedColor)digit;
-    }
-    return value;
 }
 
 void WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& options,

@@ -37,11 +37,9 @@ void ReadSavedOptions(const std::wstring& appFolder, OutputOptions* options);
 // not exist; an existing file is never touched.
 void EnsureHistoryFile(const std::wstring& appFolder, const plat::LocalTime& now);
 
-// Exactly six hexadecimal digits (either case) as the 24-bit value they
-// write; anything else gives white, 0xFFFFFF.
-PackedColor ParseHexColor(const wchar_t* text);
-
 // Pieces shared with Result.txt.
+// The line that closes the entry of a canceled run.
+inline constexpr wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------\r\n";
 // "%04d/%02d/%02d %02d:%02d:%02d"
 std::wstring FormatTimeStamp(const plat::LocalTime& time);
 // "Scale=1/%d, Color=%s, %06X, Contrast=%s, Blur=%s, Rotation=%s, Quality=%d"

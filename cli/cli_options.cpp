@@ -4,34 +4,15 @@
 
 #include <cwchar>
 
-#include "platform/platform.h"
+#include "options/name_lookup.h"
 
 namespace {
-
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-    return plat::CompareNoCase(a.c_str(), b.c_str()) == 0;
-}
-
-// Index of value among names (ignoring case), or -1.
-template <size_t N>
-int FindName(const std::wstring& value, const wchar_t* const (&names)[N]) {
-    for (size_t i = 0; i < N; ++i)
-        if (SameNoCase(value, names[i])) return (int)i;
-    return -1;
-}
 
 template <size_t N>
 std::wstring ListNames(const wchar_t* const (&names)[N]) {
     std::wstring list;
     for (size_t i = 0; i < N; ++i) list += (i ? L", \"" : L"\"") + std::wstring(names[i]) + L"\"";
     return list;
-}
-
-template <size_t N>
-int FindNumber(const std::wstring& value, const wchar_t* prefix, const int (&numbers)[N]) {
-    for (size_t i = 0; i < N; ++i)
-        if (SameNoCase(value, prefix + std::to_wstring(numbers[i]))) return (int)i;
-    return -1;
 }
 
 template <size_t N>
@@ -43,17 +24,9 @@ std::wstring ListNumbers(const wchar_t* prefix, const int (&numbers)[N]) {
 
 // "#RRGGBB" or "RRGGBB", web order, as a PackedColor.
 bool ParseWebColor(const std::wstring& text, PackedColor* color) {
-    std::wstring digits = !text.empty() && text[0] == L'#' ? text.substr(1) : text;
-    if (digits.size() != 6) return false;
-    unsigned value = 0;
-    for (wchar_t c : digits) {
-        unsigned digit;
-        if (c >= L'0' && c <= L'9') digit = (unsigned)(c - L'0');
-        else if (c >= L'a' && c <= L'f') digit = (unsigned)(c - L'a' + 10);
-        else if (c >= L'A' && c <= L'F') digit = (unsigned)(c - L'A' + 10);
-        else return false;
-        value = value * 16 + digit;
-    }
+    uint32_t value;
+    if (!ParseHexColor(!text.empty() && text[0] == L'#' ? text.substr(1) : text, &value))
+        return false;
     *color = MakePackedColor((uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value);
     return true;
 }
@@ -138,27 +111,27 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         if (option == L"--app-folder") {
             r->appFolder = value;
         } else if (option == L"--scale") {
-            ok = pick(FindNumber(value, L"1/", ScaleDivisors), ListNumbers(L"1/", ScaleDivisors),
+            ok = pick(FindNumber(ScaleDivisors, L"1/", value), ListNumbers(L"1/", ScaleDivisors),
                       &r->scaleIndex);
         } else if (option == L"--quality") {
-            ok = pick(FindNumber(value, L"", QualityValues), ListNumbers(L"", QualityValues),
+            ok = pick(FindNumber(QualityValues, L"", value), ListNumbers(L"", QualityValues),
                       &r->qualityIndex);
         } else if (option == L"--color") {
-            ok = pick(FindName(value, ColorModeNames), ListNames(ColorModeNames), &r->colorMode);
+            ok = pick(FindName(ColorModeNames, value), ListNames(ColorModeNames), &r->colorMode);
         } else if (option == L"--contrast") {
-            ok = pick(FindName(value, ContrastNames), ListNames(ContrastNames), &r->contrast);
+            ok = pick(FindName(ContrastNames, value), ListNames(ContrastNames), &r->contrast);
         } else if (option == L"--blur") {
-            ok = pick(FindName(value, BlurNames), ListNames(BlurNames), &r->blur);
+            ok = pick(FindName(BlurNames, value), ListNames(BlurNames), &r->blur);
         } else if (option == L"--rotation") {
-            ok = pick(FindName(value, RotationNames), ListNames(RotationNames), &r->rotation);
+            ok = pick(FindName(RotationNames, value), ListNames(RotationNames), &r->rotation);
         } else if (option == L"--vignette-shape") {
-            ok = pick(FindName(value, VignetteShapeNames), ListNames(VignetteShapeNames),
+            ok = pick(FindName(VignetteShapeNames, value), ListNames(VignetteShapeNames),
                       &r->vignetteShape);
         } else if (option == L"--vignette-thickness") {
-            ok = pick(FindName(value, VignetteThicknessNames), ListNames(VignetteThicknessNames),
+            ok = pick(FindName(VignetteThicknessNames, value), ListNames(VignetteThicknessNames),
                       &r->vignetteThickness);
         } else if (option == L"--effect") {
-            ok = pick(FindName(value, SpecialEffectNames), ListNames(SpecialEffectNames),
+            ok = pick(FindName(SpecialEffectNames, value), ListNames(SpecialEffectNames),
                       &r->specialEffect);
         } else if (option == L"--mono-color") {
             PackedColor color;
@@ -167,7 +140,7 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
             else *error = Invalid(option, value, L"a color written #RRGGBB");
         } else if (option == L"--vignette") {
             PackedColor color;
-            int found = FindName(value, VignetteColorNames);
+            int found = FindName(VignetteColorNames, value);
             if (found >= 0 && found != kVignetteCustom) {
                 r->vignette = (VignetteColor)found;
             } else if (ParseWebColor(value, &color)) {

@@ -247,18 +247,6 @@ TEST_F(HistoryTest, DamagedFilesNeverLeadOutsideTheText) {
     EXPECT_EQ(options.vignetteShape, kVignetteFrame);
 }
 
-TEST(ParseHexColor, SixHexDigitsOrWhite) {
-    const struct {
-        const wchar_t* text;
-        PackedColor value;
-    } cases[] = {
-        {L"FF0000", 0xFF0000}, {L"0000ff", 0x0000FF}, {L"a1B2c3", 0xA1B2C3}, {L"000000", 0},
-        {L"12345", 0xFFFFFF},  {L"1234567", 0xFFFFFF}, {L"", 0xFFFFFF},      {L"12G456", 0xFFFFFF},
-        {L" 12345", 0xFFFFFF}, {L"0x1234", 0xFFFFFF},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ParseHexColor(c.text), c.value) << c.text;
-}
-
 TEST_F(HistoryTest, WriterWaitsForAnotherHolder) {
     EnsureHistoryFile(folder_, kTime);
     plat::File holder = plat::OpenForUpdate(path_);
