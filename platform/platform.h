@@ -54,6 +54,9 @@ public:
     static constexpr intptr_t kInvalid = -1;
 
 private:
+    // Closes an open handle of the system.
+    static void ReleaseHandle(intptr_t handle);
+
     intptr_t handle_ = kInvalid;
 };
 

@@ -60,9 +60,7 @@ void CheckOnly(HMENU menu, const UINT* items, int count, UINT checked) {
     CheckMenuItem(menu, checked, MF_BYCOMMAND | MF_CHECKED);
 }
 
-COLORREF g_customColors[16] = {0xFFFFFF, 0xFFFFFF, 0xADD9E5, 0xB3BFAD, 0x8FB5CC, 0x68B3DD,
-                               0x44B0E9, 0xC6C6C6, 0xFFFFFF, 0xFFFFFF, 0x273236, 0x24301E,
-                               0x00273D, 0x012450, 0x042164, 0x3B3B3B};
+CustomColors g_customColors;
 
 ScopedGdiObject<HBITMAP> g_vignetteSwatch;
 ScopedGdiObject<HBITMAP> g_monoSwatch;
@@ -194,7 +192,7 @@ void RefreshCheckMarks(HWND mainWindow) {
         RefreshMarkGroup(mainWindow, group, false);
 }
 
-COLORREF* CustomColorTable() { return g_customColors; }
+COLORREF* CustomColorTable() { return g_customColors.colors; }
 
 void ChooseColorWithTable(HWND owner, PackedColor* field, COLORREF* customColors) {
     customColors[0] = *field;
@@ -210,7 +208,7 @@ void ChooseColorWithTable(HWND owner, PackedColor* field, COLORREF* customColors
 }
 
 void ChooseOptionColor(HWND owner, PackedColor* field) {
-    ChooseColorWithTable(owner, field, g_customColors);
+    ChooseColorWithTable(owner, field, g_customColors.colors);
 }
 
 void UpdateSwatchBitmaps(HWND mainWindow) {

@@ -22,8 +22,16 @@ void RefreshCheckMarks(HWND mainWindow);
 // that are not option commands.
 bool HandleOptionCommand(HWND mainWindow, UINT command);
 
-// The sixteen custom colors the chooser offers; shared by the menu and the
-// Output Options dialog, kept for the life of the process.
+// A table of the sixteen custom colors the color chooser offers and keeps,
+// as every table starts.
+struct CustomColors {
+    COLORREF colors[16] = {0xFFFFFF, 0xFFFFFF, 0xADD9E5, 0xB3BFAD, 0x8FB5CC, 0x68B3DD,
+                           0x44B0E9, 0xC6C6C6, 0xFFFFFF, 0xFFFFFF, 0x273236, 0x24301E,
+                           0x00273D, 0x012450, 0x042164, 0x3B3B3B};
+};
+
+// The custom colors shared by the menu and the Output Options dialog, kept
+// for the life of the process.
 COLORREF* CustomColorTable();
 
 // Runs the color chooser on *field, owned by owner. The field keeps its value

@@ -81,9 +81,7 @@ const Swatch kSwatches[] = {
 
 // The dialog's own custom colors for the chooser, kept for the life of the
 // process; they start as the menu's do but are not shared with it.
-COLORREF g_swatchCustomColors[16] = {0xFFFFFF, 0xFFFFFF, 0xADD9E5, 0xB3BFAD, 0x8FB5CC, 0x68B3DD,
-                                     0x44B0E9, 0xC6C6C6, 0xFFFFFF, 0xFFFFFF, 0x273236, 0x24301E,
-                                     0x00273D, 0x012450, 0x042164, 0x3B3B3B};
+CustomColors g_swatchCustomColors;
 
 // What was in force when the dialog last opened.
 Settings g_openingCopy = kLoadOutlineShadowSettings;
@@ -133,7 +131,7 @@ void PaintSwatches(HWND dialog) {
 void ClickSwatch(HWND dialog, LPARAM position) {
     for (const Swatch& swatch : kSwatches) {
         if (!ClickOnControl(dialog, swatch.frame, position)) continue;
-        ChooseColorWithTable(dialog, &(Live().*swatch.color), g_swatchCustomColors);
+        ChooseColorWithTable(dialog, &(Live().*swatch.color), g_swatchCustomColors.colors);
         Live().*swatch.kind = kChoiceCustom;
         return;
     }

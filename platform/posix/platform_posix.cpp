@@ -21,21 +21,7 @@ std::string OsPath(const std::wstring& path) { return EncodeUtf8(path); }
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = kInvalid;
-    }
-    return *this;
-}
-
-void File::Close() {
-    if (handle_ != kInvalid) {
-        close((int)handle_);
-        handle_ = kInvalid;
-    }
-}
+void File::ReleaseHandle(intptr_t handle) { close((int)handle); }
 
 size_t File::Read(void* data, size_t size) {
     if (handle_ == kInvalid) return 0;

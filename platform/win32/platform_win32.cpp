@@ -19,21 +19,7 @@ File FromHandle(HANDLE h) {
 
 // INVALID_HANDLE_VALUE is (HANDLE)-1, the same value as File::kInvalid.
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.handle_;
-        other.handle_ = kInvalid;
-    }
-    return *this;
-}
-
-void File::Close() {
-    if (handle_ != kInvalid) {
-        CloseHandle(H(handle_));
-        handle_ = kInvalid;
-    }
-}
+void File::ReleaseHandle(intptr_t handle) { CloseHandle(H(handle)); }
 
 size_t File::Read(void* data, size_t size) {
     if (handle_ == kInvalid) return 0;
