@@ -7,8 +7,10 @@
 #include <regex>
 
 #include "batch/app_folder.h"
+#include "pipeline/jpeg_decode.h"
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
+#include "tests/metadata_fixtures.h"
 #include "tests/test_support.h"
 #include "tests/win32/ui_harness_win.h"
 #include "ui/app_state_win.h"
@@ -64,6 +66,35 @@ TEST_F(ProcessingTest, DropOfOneFileWritesFolderReportAndHistoryAndShowsProgress
     EXPECT_TRUE(Contains(history, L"1/1 images"));
     EXPECT_TRUE(Contains(history, L"Welcome to Vantor_resize!"));
     EXPECT_EQ(ShellOpened(), std::vector<std::wstring>{folders[0]});
+}
+
+TEST_F(ProcessingTest, DroppedPortraitComesOutUprightWithItsProfileAndNoOtherMetadata) {
+    StartWindow();
+    // A photo stored on its side (EXIF 6), with a camera make and an RGB
+    // profile.
+    std::wstring photo = CopyFixture(L"coffee.jpg", L"portrait.jpg");
+    const std::string profile = MakeIccProfile(2000, "RGB ");
+    const std::string exif = MakeExifPayload(
+        false, {{0x010F, 2, 8, ExifAscii("TestCam")}, {0x0112, 3, 1, ExifShort(false, 6)}});
+    ASSERT_TRUE(WriteWholeFile(
+        photo, WithMarkers(ReadWholeFile(photo), {{0xE1, exif}, {0xE2, IccChunk(1, 1, profile)}})));
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop({photo}), 0);
+    WaitForProcessingRuns();
+
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    // The report keeps the decoded size; the file is the upright portrait.
+    EXPECT_TRUE(Contains(ReadText(JoinPath(folders[0], L"Result.txt")),
+                         L"portrait.jpg\r\n\t600 x 400 -> 300 x 200\r\n"));
+    std::string written = ReadWholeFile(JoinPath(folders[0], L"portrait.jpg"));
+    plat::File file = plat::OpenForReading(JoinPath(folders[0], L"portrait.jpg"));
+    DecodedJpeg decoded;
+    ASSERT_EQ(DecodeJpeg(&file, 0, false, &decoded), DecodeStatus::kOk);
+    ImageRowsHolder hold(&decoded.image);
+    EXPECT_EQ(decoded.image.width, 200u);
+    EXPECT_EQ(decoded.image.height, 300u);
+    EXPECT_EQ(ExtractIccProfile(written), profile);
+    EXPECT_EQ(written.find("TestCam"), std::string::npos);
 }
 
 TEST_F(ProcessingTest, CancelDuringFirstOfThreeFinishesThatFileOnly) {
