@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "options/size_target.h"
+
 // A color as 0x00BBGGRR: red in the low byte, as the system color chooser
 // returns it.
 typedef uint32_t PackedColor;
@@ -174,6 +176,7 @@ struct OutlineShadowSettings {
 struct EffectSettings {
     OutputOptions output;
     OutlineShadowSettings outlineShadow;
+    SizeTarget size;  // a pixel size for this run, or kSizeScale
 
     bool operator==(const EffectSettings&) const = default;
 };

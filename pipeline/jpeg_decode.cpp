@@ -76,7 +76,7 @@ bool ReadSavedMarkers(j_decompress_ptr cinfo, PhotoMetadata* metadata) {
 // All library calls of one decode, below the setjmp. Only memory reached
 // through result and cinfo changes after it.
 DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::File* file,
-                        int scaleIndex, bool grayOutput, DecodedJpeg* result) {
+                        const ScaleChooser& chooseScale, bool grayOutput, DecodedJpeg* result) {
     jpeg_progress_mgr progress;
     progress.progress_monitor = LimitScans;
     if (setjmp(errors->jump)) {
@@ -96,13 +96,13 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
     if ((uint64_t)cinfo->image_width * cinfo->image_height > kMaxSourcePixels)
         return DecodeStatus::kTooLarge;
 
-    int divisor = ScaleDivisors[scaleIndex];
+    const DctScale scale = chooseScale(*result);
 #if JPEG_LIB_VERSION >= 70
-    cinfo->scale_num = cinfo->block_size;
-    cinfo->scale_denom = cinfo->block_size * divisor;
+    cinfo->scale_num = scale.num * cinfo->block_size;
+    cinfo->scale_denom = scale.denom * cinfo->block_size;
 #else
-    cinfo->scale_num = 1;
-    cinfo->scale_denom = divisor;
+    cinfo->scale_num = scale.num;
+    cinfo->scale_denom = scale.denom;
 #endif
     bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     if (cmyk)
@@ -156,11 +156,18 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
 }  // namespace
 
 DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result) {
+    const unsigned divisor = (unsigned)ScaleDivisors[scaleIndex];
+    return DecodeJpeg(
+        file, [divisor](const DecodedJpeg&) { return DctScale{1, divisor}; }, grayOutput, result);
+}
+
+DecodeStatus DecodeJpeg(plat::File* file, const ScaleChooser& chooseScale, bool grayOutput,
+                        DecodedJpeg* result) {
     *result = DecodedJpeg();
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
     cinfo.err = InitJpegErrorManager(&errors);
-    DecodeStatus status = RunDecoder(&cinfo, &errors, file, scaleIndex, grayOutput, result);
+    DecodeStatus status = RunDecoder(&cinfo, &errors, file, chooseScale, grayOutput, result);
     cinfo.progress = nullptr;  // it lived in RunDecoder's frame
     jpeg_destroy_decompress(&cinfo);
     if (status != DecodeStatus::kOk) FreeImageRows(&result->image);

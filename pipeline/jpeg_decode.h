@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pipeline/image_rows.h"
@@ -39,6 +40,16 @@ struct DecodedJpeg {
     PhotoMetadata metadata;     // orientation, color profile, EXIF, XMP, IPTC
 };
 
+// A DCT scale, num / denom of the source's size.
+struct DctScale {
+    unsigned num = 1;
+    unsigned denom = 1;
+};
+
+// Picks the scale once the header is read, before any pixel is decoded;
+// header holds the source's size.
+using ScaleChooser = std::function<DctScale(const DecodedJpeg& header)>;
+
 // Reads the whole picture from an open file at 1/ScaleDivisors[scaleIndex]
 // of its size. grayOutput asks for one byte per pixel; a gray file gives one
 // byte per pixel anyway. CMYK files (Adobe's inverted form included) come out
@@ -47,3 +58,7 @@ struct DecodedJpeg {
 // holds the rows (the caller frees them) and result->metadata what the
 // photo's APP1, APP2 and APP13 markers say; on failure the image is empty.
 DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result);
+
+// The same at the scale that chooseScale picks.
+DecodeStatus DecodeJpeg(plat::File* file, const ScaleChooser& chooseScale, bool grayOutput,
+                        DecodedJpeg* result);

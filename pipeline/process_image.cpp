@@ -8,7 +8,9 @@
 #include "pipeline/effect_chain.h"
 #include "pipeline/jpeg_decode.h"
 #include "pipeline/jpeg_encode.h"
+#include "pipeline/resample.h"
 #include "pipeline/rotate.h"
+#include "pipeline/size_plan.h"
 #include "platform/platform.h"
 
 namespace {
@@ -37,6 +39,28 @@ void SetMessage(wchar_t* message, const wchar_t* format, ...) {
 }
 
 std::wstring Wide(const std::string& text) { return plat::DecodeUtf8(text); }
+
+// A turn that swaps the sides: the shown width is the decoded height.
+bool SwapsSides(int turn) {
+    uint32_t width, height;
+    RotatedSize(turn, 1, 2, &width, &height);
+    return width == 2;
+}
+
+// Replaces *image by its resampling to width x height; false (image kept)
+// when the memory for it cannot be had.
+bool ResizeImage(ImageRows* image, uint32_t width, uint32_t height) {
+    ImageRows resized;
+    if (AllocateImageRows(&resized, width, height, image->bytesPerPixel) != RowsAllocation::kOk)
+        return false;
+    if (!ResampleRows(*image, &resized)) {
+        FreeImageRows(&resized);
+        return false;
+    }
+    FreeImageRows(image);
+    *image = resized;
+    return true;
+}
 
 }  // namespace
 
@@ -72,8 +96,24 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
         return false;
     }
 
+    // The stored orientation turns the picture upright first; the user's
+    // rotation applies to it as shown. Both go into the one turned copy.
+    auto outputTurn = [&](const PhotoMetadata& metadata) {
+        return run.applyOrientation ? OutputTurn(metadata.orientation, o.rotation) : o.rotation;
+    };
+    // A pixel size is planned from the header, for the picture as shown: a
+    // DCT-scaled decode to at least the final size, then a resample the
+    // rest of the way.
+    const bool sized = settings.size.kind != kSizeScale;
+    DecodePlan plan;
+    ScaleChooser chooseScale = [&](const DecodedJpeg& header) {
+        if (!sized) return DctScale{1, (unsigned)ScaleDivisors[o.scaleIndex]};
+        plan = PlanDecode(header.sourceWidth, header.sourceHeight,
+                          SwapsSides(outputTurn(header.metadata)), settings.size);
+        return DctScale{(unsigned)plan.scaleEighths, 8};
+    };
     DecodedJpeg decoded;
-    DecodeStatus status = DecodeJpeg(&source, o.scaleIndex, o.colorMode == kColorGrayscale, &decoded);
+    DecodeStatus status = DecodeJpeg(&source, chooseScale, o.colorMode == kColorGrayscale, &decoded);
     if (warnings) {
         warnings->count = decoded.warnings;
         warnings->first = Wide(decoded.firstWarning);
@@ -106,16 +146,19 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     }
     ImageRows& image = decoded.image;
     ImageRowsHolder holdImage(&image);
+    if (sized && (image.width != plan.width || image.height != plan.height) &&
+        !ResizeImage(&image, plan.width, plan.height)) {
+        SetMessage(message, L"Failed to allocate memory. (ProcessImage() #5)");
+        return false;
+    }
 
     VignetteMask ownMask;
     OutlineShadowScratch scratch;
     ApplyEffectChain(image.rows, (int)image.width, (int)image.height, image.bytesPerPixel == 1,
                      &settings, vignetteMask ? vignetteMask : &ownMask, &scratch);
 
-    // The stored orientation turns the picture upright first; the user's
-    // rotation applies to it as shown. Both go into the one turned copy.
     const PhotoMetadata& metadata = decoded.metadata;
-    int turn = run.applyOrientation ? OutputTurn(metadata.orientation, o.rotation) : o.rotation;
+    const int turn = outputTurn(metadata);
 
     std::wstring outputPath;
     std::vector<JpegMarker> markers;

@@ -51,7 +51,7 @@ public:
 };
 
 EffectSettings DefaultSettings() {
-    EffectSettings settings = {kLoadOutputOptions, kLoadOutlineShadowSettings};
+    EffectSettings settings = {kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
     ResetOutputOptions(&settings.output);
     return settings;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 EffectSettings DefaultSettings() {
-    EffectSettings s{kLoadOutputOptions, kLoadOutlineShadowSettings};
+    EffectSettings s{kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
     return s;
 }
 
@@ -74,6 +74,53 @@ TEST(ProcessImage, WritesTheScaledTurnedFileAndReportsTheUnturnedSize) {
     EXPECT_EQ(d.image.width, 167u);
     EXPECT_EQ(d.image.height, 251u);
     EXPECT_EQ(d.image.bytesPerPixel, 1);  // Grayscale writes a one-component file
+}
+
+// A pixel size applies to the picture as shown; the message gives the size
+// before the turn, the file the size after it.
+TEST(ProcessImage, PixelSizesApplyToThePictureAsShown) {
+    struct Case {
+        const wchar_t* fixture;
+        SizeTarget size;
+        int rotation, colorMode;
+        const wchar_t* message;
+        uint32_t fileW, fileH;
+        int bytesPerPixel;
+    } cases[] = {
+        {L"cat_1001x667.jpg", {kSizeWidth, 500, 0, false}, kRotateNone, kColorOriginal,
+         L"1001 x 667 -> 500 x 333", 500, 333, 3},
+        {L"cat_1001x667.jpg", {kSizeWidth, 300, 0, false}, kRotateCW, kColorOriginal,
+         L"1001 x 667 -> 450 x 300", 300, 450, 3},
+        {L"cat_1001x667.jpg", {kSizeFit, 200, 200, false}, kRotateCCW, kColorGrayscale,
+         L"1001 x 667 -> 200 x 133", 133, 200, 1},
+        {L"cat_1001x667.jpg", {kSizeLongEdge, 2000, 0, false}, kRotateNone, kColorOriginal,
+         L"1001 x 667 -> 1001 x 667", 1001, 667, 3},
+        {L"cat_1001x667.jpg", {kSizeLongEdge, 2000, 0, true}, kRotate180, kColorOriginal,
+         L"1001 x 667 -> 2000 x 1333", 2000, 1333, 3},
+        {L"astronaut_gray.jpg", {kSizeHeight, 0, 100, false}, kRotateNone, kColorSepia1,
+         L"256 x 256 -> 100 x 100", 100, 100, 1},
+    };
+    std::wstring folder = MakeScratchFolder(L"process_sized");
+    std::wstring out = MakeScratchFolder(L"process_sized_out");
+    for (const Case& c : cases) {
+        std::wstring source = JoinPath(folder, c.fixture);
+        ASSERT_TRUE(WriteWholeFile(source, ReadWholeFile(TestDataPath(c.fixture))));
+        EffectSettings s = DefaultSettings();
+        s.size = c.size;
+        s.output.rotation = c.rotation;
+        s.output.colorMode = c.colorMode;
+        Outcome r = Process(source, out, s);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.message, c.message);
+
+        plat::File written = plat::OpenForReading(JoinPath(out, c.fixture));
+        DecodedJpeg d;
+        ASSERT_EQ(DecodeJpeg(&written, 0, false, &d), DecodeStatus::kOk);
+        ImageRowsHolder hold(&d.image);
+        EXPECT_EQ(d.image.width, c.fileW) << plat::EncodeUtf8(c.message);
+        EXPECT_EQ(d.image.height, c.fileH) << plat::EncodeUtf8(c.message);
+        EXPECT_EQ(d.image.bytesPerPixel, c.bytesPerPixel) << plat::EncodeUtf8(c.message);
+    }
 }
 
 TEST(ProcessImage, BadSourcesFailAndLeaveNoOutput) {

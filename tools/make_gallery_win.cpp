@@ -106,7 +106,7 @@ int wmain(int argc, wchar_t** argv) {
          }},
     };
     for (const Shot& shot : shots) {
-        EffectSettings settings{kLoadOutputOptions, kLoadOutlineShadowSettings};
+        EffectSettings settings{kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
         ResetOutputOptions(&settings.output);
         ResetOutlineShadowSettings(&settings.outlineShadow);
         shot.set(settings);

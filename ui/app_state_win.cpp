@@ -7,7 +7,7 @@
 namespace {
 
 UiState g_ui;
-EffectSettings g_live{kLoadOutputOptions, kLoadOutlineShadowSettings};
+EffectSettings g_live{kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
 
 // Batch workers open their output folders through ShellOpen too, so the
 // replaceable function is guarded.

@@ -180,7 +180,7 @@ void MainWindowTest::TearDown() {
 
 void MainWindowTest::StartWindow(const std::wstring& arguments) {
     CloseWindow();
-    LiveSettings() = EffectSettings{kLoadOutputOptions, kLoadOutlineShadowSettings};
+    LiveSettings() = EffectSettings{kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
     Ui().commandLineUsed = false;
     ASSERT_TRUE(InitializeUi(GetModuleHandleW(nullptr), arguments));
     window_ = CreateMainWindow(SW_SHOWNORMAL);
