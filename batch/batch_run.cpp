@@ -200,7 +200,8 @@ private:
 
 // The report lines that come once, before the first item.
 void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* sourceFolder,
-               uint32_t count, const OutputOptions& options) try {
+               uint32_t count, const EffectSettings& settings) try {
+    const OutputOptions& options = settings.output;
     report.Put(L"\uFEFF");
     report.Put(L"  Date & time:" + FormatTimeStamp(time) + L"\r\n");
     if (sourceFolder) {
@@ -209,7 +210,7 @@ void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* 
         report.Put(L"\r\n");
     }
     report.Put(L"        Files:" + std::to_wstring(count) + L"\r\n");
-    report.Put(L"     Settings:" + FormatSettingsLine(options) + L"\r\n");
+    report.Put(L"     Settings:" + FormatSettingsLine(options, settings.size) + L"\r\n");
     report.Put(L"     Vignette:" + FormatVignetteFields(options) + L"\r\n");
     report.Put(L"\r\n");
 } catch (const std::bad_alloc&) {
@@ -247,9 +248,10 @@ std::wstring DescribeWarnings(const std::wstring& first, int count) {
            (count == 2 ? L" more warning" : L" more warnings");
 }
 
-std::wstring FormatSummary(const OutputOptions& o) {
+std::wstring FormatSummary(const OutputOptions& o, const SizeTarget& size) {
+    const std::wstring scale = FormatScale(o, size);
     wchar_t text[256];
-    swprintf(text, 256, L"1/%d\n%d\n%ls\n%ls\n%ls\n%ls\n%ls", ScaleDivisors[o.scaleIndex],
+    swprintf(text, 256, L"%ls\n%d\n%ls\n%ls\n%ls\n%ls\n%ls", scale.c_str(),
              QualityValues[o.qualityIndex], ColorModeNames[o.colorMode], ContrastNames[o.contrast],
              BlurNames[o.blur], RotationNames[o.rotation], o.vignetteOn ? L"Yes" : L"No");
     return text;
@@ -258,7 +260,7 @@ std::wstring FormatSummary(const OutputOptions& o) {
 BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
                       std::atomic<bool>& cancel, int jobs, const RunOptions& run) {
     const uint32_t count = items.Count();
-    progress.ShowSummary(FormatSummary(settings.output), count);
+    progress.ShowSummary(FormatSummary(settings.output, settings.size), count);
 
     // The buffers and messages are those of the Windows program, which
     // names them in its error boxes.
@@ -336,8 +338,7 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
                 haveSourceFolder = true;
             } catch (const std::bad_alloc&) {
             }
-            PutHeader(report, time, haveSourceFolder ? &sourceFolder : nullptr, count,
-                      settings.output);
+            PutHeader(report, time, haveSourceFolder ? &sourceFolder : nullptr, count, settings);
             headerWritten = true;
         }
         if (result.folder) ++outcome.folderCount;

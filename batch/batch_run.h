@@ -64,8 +64,8 @@ struct BatchOutcome {
 
 // The seven summary lines: "1/%d\n%d\n%s\n%s\n%s\n%s\n%s" with scale,
 // quality, color mode, contrast, blur, rotation and "Yes" or "No" for the
-// vignette.
-std::wstring FormatSummary(const OutputOptions& options);
+// vignette. A pixel size takes the scale's place ("fit 1920x1920").
+std::wstring FormatSummary(const OutputOptions& options, const SizeTarget& size = {});
 
 // Runs the whole batch. The settings are read once at the start; every file
 // gets its own copy. cancel is polled after each item (with several jobs:

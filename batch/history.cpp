@@ -150,11 +150,17 @@ std::wstring FormatTimeStamp(const plat::LocalTime& t) {
     return text;
 }
 
-std::wstring FormatSettingsLine(const OutputOptions& o) {
+std::wstring FormatScale(const OutputOptions& o, const SizeTarget& size) {
+    if (size.kind != kSizeScale) return FormatSizeTarget(size);
+    return L"1/" + std::to_wstring(ScaleDivisors[o.scaleIndex]);
+}
+
+std::wstring FormatSettingsLine(const OutputOptions& o, const SizeTarget& size) {
+    const std::wstring scale = FormatScale(o, size);
     wchar_t text[256];
     swprintf(text, 256,
-             L"Scale=1/%d, Color=%ls, %ls, Contrast=%ls, Blur=%ls, Rotation=%ls, Quality=%d",
-             ScaleDivisors[o.scaleIndex], ColorModeNames[o.colorMode],
+             L"Scale=%ls, Color=%ls, %ls, Contrast=%ls, Blur=%ls, Rotation=%ls, Quality=%d",
+             scale.c_str(), ColorModeNames[o.colorMode],
              FormatPackedColor(o.monoColor).c_str(), ContrastNames[o.contrast], BlurNames[o.blur],
              RotationNames[o.rotation], QualityValues[o.qualityIndex]);
     return text;

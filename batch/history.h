@@ -42,7 +42,11 @@ void EnsureHistoryFile(const std::wstring& appFolder, const plat::LocalTime& now
 inline constexpr wchar_t kCanceledLine[] = L"---------- Process canceled by user -----------\r\n";
 // "%04d/%02d/%02d %02d:%02d:%02d"
 std::wstring FormatTimeStamp(const plat::LocalTime& time);
-// "Scale=1/%d, Color=%s, %06X, Contrast=%s, Blur=%s, Rotation=%s, Quality=%d"
-std::wstring FormatSettingsLine(const OutputOptions& options);
+// The scale as the settings show it: "1/%d", or the pixel size asked for
+// ("fit 1920x1920", "long edge 1920", "width 800", "height 600").
+std::wstring FormatScale(const OutputOptions& options, const SizeTarget& size = {});
+// "Scale=1/%d, Color=%s, %06X, Contrast=%s, Blur=%s, Rotation=%s, Quality=%d";
+// with a pixel size the scale reads as the target ("Scale=fit 1920x1920").
+std::wstring FormatSettingsLine(const OutputOptions& options, const SizeTarget& size = {});
 // "%s, %s, %s": color, shape and thickness, or "None, -, -" when off.
 std::wstring FormatVignetteFields(const OutputOptions& options);

@@ -43,6 +43,26 @@ bool ParseJobs(const std::wstring& text, int* jobs) {
     return true;
 }
 
+// A side in pixels: decimal digits only, 1 to kMaxTargetSide.
+bool ParsePixels(const std::wstring& text, uint32_t* pixels) {
+    if (text.empty() || text.size() > 6) return false;
+    uint32_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + (uint32_t)(c - L'0');
+    }
+    if (value < 1 || value > kMaxTargetSide) return false;
+    *pixels = value;
+    return true;
+}
+
+// "WxH" (or "WXH").
+bool ParseBox(const std::wstring& text, uint32_t* width, uint32_t* height) {
+    size_t x = text.find_first_of(L"xX");
+    return x != std::wstring::npos && ParsePixels(text.substr(0, x), width) &&
+           ParsePixels(text.substr(x + 1), height);
+}
+
 std::wstring Invalid(const std::wstring& option, const std::wstring& value,
                      const std::wstring& accepted) {
     return option + L": \"" + value + L"\" is not accepted; use one of: " + accepted;
@@ -53,6 +73,7 @@ std::wstring Invalid(const std::wstring& option, const std::wstring& value,
 bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
                        std::wstring* error) {
     bool optionsEnded = false;
+    std::wstring sizeOption;  // the size option given, if any
     for (size_t i = 0; i < args.size(); ++i) {
         std::wstring arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != L'-') {
@@ -78,12 +99,14 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         if (option == L"--save-options") { r->saveOptions = true; continue; }
         if (option == L"--ignore-orientation") { r->run.applyOrientation = false; continue; }
         if (option == L"--keep-metadata") { r->run.keepMetadata = true; continue; }
+        if (option == L"--enlarge") { r->size.enlarge = true; continue; }
 
         static const wchar_t* const kValued[] = {
             L"--app-folder", L"--scale",    L"--quality",        L"--color",
             L"--mono-color", L"--contrast", L"--blur",           L"--rotation",
             L"--vignette",   L"--vignette-shape", L"--vignette-thickness", L"--effect",
-            L"--jobs"};
+            L"--jobs",       L"--fit",      L"--long-edge",      L"--width",
+            L"--height"};
         bool known = false;
         for (const wchar_t* name : kValued) known = known || option == name;
         if (!known) {
@@ -150,11 +173,43 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
                 ok = false;
                 *error = Invalid(option, value, L"\"None\", \"White\", \"Black\", #RRGGBB");
             }
+        } else if (option == L"--fit" || option == L"--long-edge" || option == L"--width" ||
+                   option == L"--height") {
+            if (!sizeOption.empty()) {
+                *error = option + L" cannot be given with " + sizeOption +
+                         L": give one of --fit, --long-edge, --width, --height";
+                return false;
+            }
+            sizeOption = option;
+            uint32_t pixels = 0;
+            if (option == L"--fit") {
+                ok = ParseBox(value, &r->size.width, &r->size.height);
+                r->size.kind = kSizeFit;
+            } else {
+                ok = ParsePixels(value, &pixels);
+                r->size.kind = option == L"--long-edge" ? kSizeLongEdge
+                               : option == L"--width"   ? kSizeWidth
+                                                        : kSizeHeight;
+                (r->size.kind == kSizeHeight ? r->size.height : r->size.width) = pixels;
+            }
+            if (!ok)
+                *error = Invalid(option, value,
+                                 option == L"--fit"
+                                     ? L"WxH, two whole numbers of pixels from 1 to 65500 (e.g. 1920x1080)"
+                                     : L"a whole number of pixels from 1 to 65500");
         } else if (option == L"--jobs") {
             ok = ParseJobs(value, &r->jobs);
             if (!ok) *error = Invalid(option, value, L"a whole number from 1 to 256");
         }
         if (!ok) return false;
+    }
+    if (!sizeOption.empty() && r->scaleIndex) {
+        *error = L"--scale cannot be given with " + sizeOption + L": give a scale or a size";
+        return false;
+    }
+    if (r->size.enlarge && sizeOption.empty()) {
+        *error = L"--enlarge needs a size: --fit, --long-edge, --width or --height";
+        return false;
     }
     return true;
 }
@@ -173,6 +228,11 @@ void ApplyCliOptions(const CliRequest& r, OutputOptions* o) {
     if (r.specialEffect) o->specialEffect = *r.specialEffect;
 }
 
+void ApplyCliOptions(const CliRequest& r, EffectSettings* settings) {
+    ApplyCliOptions(r, &settings->output);
+    settings->size = r.size;
+}
+
 std::wstring CliUsage() {
     return L"Usage: vantor-resize [OPTIONS] PATH...\n"
            L"Resizes JPEG photos into a new time-stamped folder, with a report (Result.txt)\n"
@@ -182,6 +242,14 @@ std::wstring CliUsage() {
            L"  --app-folder DIR           where History.txt lives and output folders are made\n"
            L"                             (default: the current folder)\n"
            L"  --scale 1/1|1/2|1/4|1/8\n"
+           L"  --fit WxH                  the largest size that fits in W x H pixels\n"
+           L"  --long-edge N              the longer side N pixels\n"
+           L"  --width N, --height N      N pixels wide or high, the other side in proportion\n"
+           L"  --enlarge                  scale photos smaller than the size up to it (by\n"
+           L"                             default they keep their own size)\n"
+           L"                             A size applies to the photo as shown (turned as\n"
+           L"                             --rotation says); it replaces --scale for this run\n"
+           L"                             and is not saved.\n"
            L"  --quality 100|90|80|70|60|50|40|30|20|10\n"
            L"  --color NAME               " + ListNames(ColorModeNames) + L"\n"
            L"  --mono-color '#RRGGBB'     the Mono Color tint\n"

@@ -24,6 +24,10 @@ struct CliRequest {
     std::optional<VignetteColor> vignette;
     PackedColor vignetteCustom = 0;
     std::optional<int32_t> vignetteShape, vignetteThickness, specialEffect;
+
+    // A pixel size for this run (--fit, --long-edge, --width, --height, with
+    // --enlarge); never saved.
+    SizeTarget size;
 };
 
 // Parses argv[1..]. On a usage error returns false with a message that names
@@ -33,6 +37,8 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* reques
 
 // Applies the options that were given to options.
 void ApplyCliOptions(const CliRequest& request, OutputOptions* options);
+// The same for the whole settings: the options above and the pixel size.
+void ApplyCliOptions(const CliRequest& request, EffectSettings* settings);
 
 // The --help text.
 std::wstring CliUsage();

@@ -97,10 +97,10 @@ int Run(const std::vector<std::wstring>& args) {
 
     // Start-up as the Windows program does it: the saved options, then the
     // welcome header for a new History.txt. The options given win.
-    EffectSettings settings = {kLoadOutputOptions, kLoadOutlineShadowSettings};
+    EffectSettings settings = {kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
     ReadSavedOptions(appFolder, &settings.output);
     EnsureHistoryFile(appFolder, plat::GetLocalClock());
-    ApplyCliOptions(request, &settings.output);
+    ApplyCliOptions(request, &settings);
 
     if (request.saveOptions) {
         WriteHistoryEntry(appFolder, settings.output, 0, 0, false, nullptr, plat::GetLocalClock());

@@ -230,6 +230,44 @@ cli >/dev/null 2>&1
 cli --help >"$scratch/help.txt" 2>&1 || fail "--help should exit 0"
 grep -q -- '--app-folder' "$scratch/help.txt" || fail "--help does not list the options"
 
+# --- Pixel sizes: per run, shown in the report, never saved ---------------------
+size_of() { djpeg -pnm "$1" | head -c 20 | sed -n 2p; }  # "W H" of a JPEG
+app=$scratch/app-size
+mkdir -p "$app"
+cli --app-folder "$app" --save-options --scale 1/4 >/dev/null 2>&1
+cli --app-folder "$app" --fit 250x250 --rotation CW "$src/coffee.jpg" "$src/gray.jpg" \
+    >/dev/null 2>"$scratch/err.txt" || fail "--fit should exit 0"
+out=$(output_folder "$app")
+text_of "$out/Result.txt" >"$scratch/result.txt"
+grep -q "Settings:Scale=fit 250x250, Color=Original, FF0000, Contrast=Original, Blur=None, Rotation=CW, Quality=100" \
+    "$scratch/result.txt" || fail "--fit settings line: $(cat "$scratch/result.txt")"
+grep -q $'\t600 x 400 -> 250 x 167' "$scratch/result.txt" || fail "--fit coffee line: $(cat "$scratch/result.txt")"
+grep -q '^Scale = fit 250x250, ' "$scratch/err.txt" || fail "--fit summary: $(head -n 1 "$scratch/err.txt")"
+text_of "$app/History.txt" | sed -n 4p | grep -q '^Scale=1/4, ' ||
+    fail "the History.txt entry should keep the saved scale: $(text_of "$app/History.txt" | head -n 5)"
+if command -v djpeg >/dev/null; then
+    [ "$(size_of "$out/coffee.jpg")" = "167 250" ] || fail "--fit 250x250 CW: $(size_of "$out/coffee.jpg")"
+    [ "$(size_of "$out/gray.jpg")" = "250 250" ] || fail "--fit 250x250 gray: $(size_of "$out/gray.jpg")"
+    for enlarge in "" --enlarge; do
+        app=$scratch/app-long$enlarge
+        mkdir -p "$app"
+        cli --app-folder "$app" --long-edge 1000 $enlarge "$src/coffee.jpg" >/dev/null 2>&1 ||
+            fail "--long-edge 1000 $enlarge should exit 0"
+        expected="600 400"
+        [ -z "$enlarge" ] || expected="1000 667"
+        [ "$(size_of "$(output_folder "$app")/coffee.jpg")" = "$expected" ] ||
+            fail "--long-edge 1000 $enlarge: $(size_of "$(output_folder "$app")/coffee.jpg")"
+    done
+fi
+for bad in "--fit 0x10" "--fit 800" "--width -5" "--long-edge abc" "--height 65501" \
+           "--width 800 --height 600" "--scale 1/2 --fit 800x800" "--long-edge 9 --scale 1/1" \
+           "--enlarge"; do
+    # shellcheck disable=SC2086  # the words of $bad are separate arguments
+    cli $bad "$src/coffee.jpg" >/dev/null 2>"$scratch/err.txt"
+    [ $? -eq 2 ] || fail "$bad should exit 2"
+    grep -q -- "${bad%% *}" "$scratch/err.txt" || fail "$bad: the error does not name the option"
+done
+
 # --- --jobs gives the same bytes ----------------------------------------------
 items=()
 for i in 1 2 3 4 5; do
