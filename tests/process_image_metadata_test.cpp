@@ -106,7 +106,7 @@ Written ProcessBytes(const std::wstring& testName, const std::string& jpeg, Effe
 
 // The load-time settings at full size.
 EffectSettings Defaults() {
-    EffectSettings s{kLoadOutputOptions, kLoadOutlineShadowSettings};
+    EffectSettings s{kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
     s.output.scaleIndex = 0;
     return s;
 }

@@ -6,6 +6,7 @@
 
 #include "effects/vignette.h"
 #include "pipeline/jpeg_decode.h"
+#include "tests/metadata_fixtures.h"
 #include "tests/test_support.h"
 
 #ifndef _WIN32
@@ -81,30 +82,41 @@ TEST(ProcessImage, WritesTheScaledTurnedFileAndReportsTheUnturnedSize) {
 TEST(ProcessImage, PixelSizesApplyToThePictureAsShown) {
     struct Case {
         const wchar_t* fixture;
+        int orientation;  // EXIF Orientation put into the file, 0: none
         SizeTarget size;
         int rotation, colorMode;
         const wchar_t* message;
         uint32_t fileW, fileH;
         int bytesPerPixel;
     } cases[] = {
-        {L"cat_1001x667.jpg", {kSizeWidth, 500, 0, false}, kRotateNone, kColorOriginal,
+        {L"cat_1001x667.jpg", 0, {kSizeWidth, 500, 0, false}, kRotateNone, kColorOriginal,
          L"1001 x 667 -> 500 x 333", 500, 333, 3},
-        {L"cat_1001x667.jpg", {kSizeWidth, 300, 0, false}, kRotateCW, kColorOriginal,
+        {L"cat_1001x667.jpg", 0, {kSizeWidth, 300, 0, false}, kRotateCW, kColorOriginal,
          L"1001 x 667 -> 450 x 300", 300, 450, 3},
-        {L"cat_1001x667.jpg", {kSizeFit, 200, 200, false}, kRotateCCW, kColorGrayscale,
+        // Stored on its side, shown upright as a portrait 667 x 1001.
+        {L"cat_1001x667.jpg", 6, {kSizeWidth, 300, 0, false}, kRotateNone, kColorOriginal,
+         L"1001 x 667 -> 450 x 300", 300, 450, 3},
+        // The same turned CW once more by the user: shown 1001 x 667 again.
+        {L"cat_1001x667.jpg", 6, {kSizeWidth, 300, 0, false}, kRotateCW, kColorOriginal,
+         L"1001 x 667 -> 300 x 200", 300, 200, 3},
+        {L"cat_1001x667.jpg", 8, {kSizeHeight, 0, 100, false}, kRotateNone, kColorOriginal,
+         L"1001 x 667 -> 100 x 67", 67, 100, 3},
+        {L"cat_1001x667.jpg", 0, {kSizeFit, 200, 200, false}, kRotateCCW, kColorGrayscale,
          L"1001 x 667 -> 200 x 133", 133, 200, 1},
-        {L"cat_1001x667.jpg", {kSizeLongEdge, 2000, 0, false}, kRotateNone, kColorOriginal,
+        {L"cat_1001x667.jpg", 0, {kSizeLongEdge, 2000, 0, false}, kRotateNone, kColorOriginal,
          L"1001 x 667 -> 1001 x 667", 1001, 667, 3},
-        {L"cat_1001x667.jpg", {kSizeLongEdge, 2000, 0, true}, kRotate180, kColorOriginal,
+        {L"cat_1001x667.jpg", 0, {kSizeLongEdge, 2000, 0, true}, kRotate180, kColorOriginal,
          L"1001 x 667 -> 2000 x 1333", 2000, 1333, 3},
-        {L"astronaut_gray.jpg", {kSizeHeight, 0, 100, false}, kRotateNone, kColorSepia1,
+        {L"astronaut_gray.jpg", 0, {kSizeHeight, 0, 100, false}, kRotateNone, kColorSepia1,
          L"256 x 256 -> 100 x 100", 100, 100, 1},
     };
     std::wstring folder = MakeScratchFolder(L"process_sized");
     std::wstring out = MakeScratchFolder(L"process_sized_out");
     for (const Case& c : cases) {
         std::wstring source = JoinPath(folder, c.fixture);
-        ASSERT_TRUE(WriteWholeFile(source, ReadWholeFile(TestDataPath(c.fixture))));
+        std::string bytes = ReadWholeFile(TestDataPath(c.fixture));
+        if (c.orientation) bytes = WithMarkers(bytes, {{0xE1, MakeOrientationExif(false, c.orientation)}});
+        ASSERT_TRUE(WriteWholeFile(source, bytes));
         EffectSettings s = DefaultSettings();
         s.size = c.size;
         s.output.rotation = c.rotation;
