@@ -121,7 +121,7 @@ TEST_F(PreviewTest, RenderEqualsTheCoreChainOnTheSample) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EffectSettings settings{LiveSettings().output, kLoadOutlineShadowSettings};
+        EffectSettings settings{LiveSettings().output, kLoadOutlineShadowSettings, {}};
         ResetOutputOptions(&settings.output);
         c.set(settings);
         LiveSettings() = settings;
