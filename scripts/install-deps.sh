@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   nasm dpkg-dev
   libjpeg-dev libjpeg-turbo-progs
-  googletest libbenchmark-dev libstb-dev
+  googletest libbenchmark-dev
   wine wine64 xvfb xauth xdotool imagemagick time
   libimage-exiftool-perl
 )

@@ -70,10 +70,10 @@ ImageRows RowsOf(TestPicture& p) {
     return rows;
 }
 
-TestPicture Resampled(TestPicture& in, int outW, int outH) {
+TestPicture Resampled(TestPicture& in, int outW, int outH, bool plainLoops = false) {
     TestPicture out(outW, outH, in.channels);
     ImageRows target = RowsOf(out);
-    EXPECT_TRUE(ResampleRows(RowsOf(in), &target));
+    EXPECT_TRUE(ResampleRows(RowsOf(in), &target, plainLoops));
     return out;
 }
 
@@ -95,7 +95,7 @@ double MeanDifference(const ImageRows& a, const ImageRows& b) {
 }  // namespace
 
 // Random pixels are the hardest case: every overshoot of the kernel is met
-// and clamped somewhere.
+// and clamped somewhere. The vectorised loops give the plain loops' bytes.
 TEST(Resample, MatchesTheTwoDimensionalFilterWithinOneLevel) {
     struct Case { int inW, inH, channels, outW, outH; } cases[] = {
         {96, 64, 3, 61, 41},   // a little smaller, as after a DCT-scaled decode
@@ -107,12 +107,16 @@ TEST(Resample, MatchesTheTwoDimensionalFilterWithinOneLevel) {
         {37, 23, 3, 1, 1},     // everything into one pixel
         {1, 50, 1, 1, 17},     // one column
         {30, 20, 3, 30, 9},    // one side kept
+        {2, 3, 3, 7, 2},       // two columns: one tap pair
+        {700, 9, 3, 233, 4},   // 3 x down: many taps across
     };
     for (const Case& c : cases) {
         TestPicture in(c.inW, c.inH, c.channels);
         in.FillRandom((uint32_t)(c.inW * 131 + c.outW));
         TestPicture fast = Resampled(in, c.outW, c.outH);
         EXPECT_LE(LargestDifference(fast, Reference(in, c.outW, c.outH)), 1)
+            << c.inW << "x" << c.inH << "x" << c.channels << " -> " << c.outW << "x" << c.outH;
+        EXPECT_TRUE(fast == Resampled(in, c.outW, c.outH, true))
             << c.inW << "x" << c.inH << "x" << c.channels << " -> " << c.outW << "x" << c.outH;
     }
 }
