@@ -21,12 +21,17 @@ void ScaleLongSide(uint32_t w, uint32_t h, uint32_t edge, uint32_t* outW, uint32
 }
 
 // Relative cost of decoding one source pixel at M/8 (index M), and of
-// resampling one decoded pixel, in the same unit. Measured on a 24-megapixel
-// camera-like photo (quality 92, 4:2:0) with libjpeg-turbo: 1/8, 1/4, 1/2
-// and 1/1 have fast inverse transforms; the other eighths do not, so 5/8
-// costs more than 1/1 for the decode alone.
-constexpr double kDecodeCost[9] = {0, 0.70, 0.78, 1.06, 1.00, 1.46, 1.79, 2.21, 1.71};
-constexpr double kResampleCost = 0.25;
+// resampling one decoded pixel, in the same unit: CPU time on a
+// 24-megapixel photo (quality 92, 4:2:0, libjpeg-turbo), 1 = 81 ms for the
+// decode at 1/2. 1/8, 1/4, 1/2 and 1/1 have the library's fast inverse
+// transforms and the other eighths do not, so 5/8 costs less than 1/1 only
+// through the smaller picture it leaves to resample. The total (decode and
+// resample, ms) for that photo, 6000 x 4000, to three sizes:
+//   to 1920 x 1280:  3/8 102, 4/8 108, 5/8 135, 8/8 179   -> 3/8
+//   to  800 x  533:  2/8  72, 3/8  86, 4/8  89, 8/8 167   -> 2/8
+//   to 3600 x 2400:  5/8 162, 6/8 197, 7/8 240, 8/8 228   -> 5/8
+constexpr double kDecodeCost[9] = {0, 0.67, 0.83, 1.03, 1.00, 1.33, 1.67, 2.08, 1.54};
+constexpr double kResampleCost = 0.5;
 
 }  // namespace
 

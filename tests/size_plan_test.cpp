@@ -56,7 +56,9 @@ TEST(SizePlan, DecodeScaleAndFinalSize) {
         uint32_t finalW, finalH;
         bool resamples;
     } cases[] = {
-        {6000, 4000, false, LongEdge(1920), 4, 1920, 1280, true},
+        {6000, 4000, false, LongEdge(1920), 3, 1920, 1280, true},
+        {6000, 4000, false, LongEdge(3600), 5, 3600, 2400, true},  // cheaper than 1/1
+        {6000, 4000, false, LongEdge(5000), 8, 5000, 3333, true},
         {6000, 4000, false, Fit(800, 800), 2, 800, 533, true},
         {6000, 4000, false, LongEdge(1500), 2, 1500, 1000, false},  // exactly 1/4
         {6000, 4000, true, Width(800), 2, 1200, 800, true},         // shown 4000 x 6000
