@@ -105,10 +105,10 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     // DCT-scaled decode to at least the final size, then a resample the
     // rest of the way.
     const bool sized = settings.size.kind != kSizeScale;
-    DecodePlan plan;
+    SizePlan plan;
     ScaleChooser chooseScale = [&](const DecodedJpeg& header) {
         if (!sized) return DctScale{1, (unsigned)ScaleDivisors[o.scaleIndex]};
-        plan = PlanDecode(header.sourceWidth, header.sourceHeight,
+        plan = PlanSize(header.sourceWidth, header.sourceHeight,
                           SwapsSides(outputTurn(header.metadata)), settings.size);
         return DctScale{(unsigned)plan.scaleEighths, 8};
     };

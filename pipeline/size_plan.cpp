@@ -82,9 +82,9 @@ uint32_t DctScaledSide(uint32_t side, int eighths) {
     return (uint32_t)(((uint64_t)side * (uint32_t)eighths + 7) / 8);
 }
 
-DecodePlan PlanDecode(uint32_t sourceWidth, uint32_t sourceHeight, bool swapsAxes,
+SizePlan PlanSize(uint32_t sourceWidth, uint32_t sourceHeight, bool swapsAxes,
                       const SizeTarget& target) {
-    DecodePlan plan;
+    SizePlan plan;
     uint32_t shownW = swapsAxes ? sourceHeight : sourceWidth;
     uint32_t shownH = swapsAxes ? sourceWidth : sourceHeight;
     uint32_t outW, outH;

@@ -15,7 +15,7 @@
 void TargetOutputSize(uint32_t shownWidth, uint32_t shownHeight, const SizeTarget& target,
                       uint32_t* width, uint32_t* height);
 
-struct DecodePlan {
+struct SizePlan {
     int scaleEighths = 8;         // decode at scaleEighths / 8
     uint32_t decodedWidth = 0;    // what the decoder gives at that scale
     uint32_t decodedHeight = 0;
@@ -32,5 +32,5 @@ uint32_t DctScaledSide(uint32_t side, int eighths);
 // turned a quarter on its way out (so the file's width is the shown height).
 // The scale is the cheapest one, by the measured cost of decoding plus
 // resampling, whose output is at least the final size both ways.
-DecodePlan PlanDecode(uint32_t sourceWidth, uint32_t sourceHeight, bool swapsAxes,
+SizePlan PlanSize(uint32_t sourceWidth, uint32_t sourceHeight, bool swapsAxes,
                       const SizeTarget& target);

@@ -71,7 +71,7 @@ TEST(SizePlan, DecodeScaleAndFinalSize) {
         {1, 1, false, Fit(1, 1), 1, 1, 1, false},
     };
     for (const Case& c : cases) {
-        DecodePlan plan = PlanDecode(c.w, c.h, c.turned, c.target);
+        SizePlan plan = PlanSize(c.w, c.h, c.turned, c.target);
         EXPECT_EQ(plan.scaleEighths, c.eighths) << c.w << "x" << c.h << " -> " << c.finalW;
         EXPECT_EQ(plan.width, c.finalW) << c.w << "x" << c.h << " -> " << c.finalW;
         EXPECT_EQ(plan.height, c.finalH) << c.w << "x" << c.h << " -> " << c.finalW;
@@ -88,7 +88,7 @@ TEST(SizePlan, DecodeIsNeverSmallerThanTheResult) {
             for (uint32_t n : {1u, 5u, 16u, 250u, 1920u})
                 for (int kind = kSizeFit; kind <= kSizeHeight; ++kind) {
                     SizeTarget t{kind, n, n, false};
-                    DecodePlan plan = PlanDecode(w, h, (w + n) % 2 == 1, t);
+                    SizePlan plan = PlanSize(w, h, (w + n) % 2 == 1, t);
                     ASSERT_EQ(plan.decodedWidth, DctScaledSide(w, plan.scaleEighths));
                     ASSERT_EQ(plan.decodedHeight, DctScaledSide(h, plan.scaleEighths));
                     ASSERT_GE(plan.decodedWidth, plan.width) << w << "x" << h << " " << n;
