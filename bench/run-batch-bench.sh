@@ -17,7 +17,11 @@
 # Figures: CPU time with --jobs 1 against the pipe's CPU time; wall time with
 # the default jobs against the pipe's wall time; all effects on (Vivid x2,
 # contrast Auto, blur Strong, Medium frame vignette, Outline & Shadow) against
-# no effects; peak memory for one 24-megapixel photo.
+# no effects; peak memory for one 24-megapixel photo. Pixel sizes
+# (--long-edge 1920, --fit 800x800) on the 24-megapixel photos against
+# vipsthumbnail and ImageMagick's convert doing the same job (both installed
+# here from Debian's libvips-tools and imagemagick if missing; set
+# VR_BENCH_PEERS=0 to leave them out).
 #
 # The photos are real photographs scaled up to 12 and 24 megapixels; an
 # upscaled picture holds less detail than a camera file and decodes a little
@@ -29,6 +33,15 @@ root=$(cd "$here/.." && pwd)
 build=${1:-$root/build/bench-batch}
 copies=${VR_BENCH_COPIES:-2}
 rounds=${VR_BENCH_ROUNDS:-5}
+
+peers=${VR_BENCH_PEERS:-1}
+if [ "$peers" = 1 ] && ! { command -v vipsthumbnail && command -v convert; } >/dev/null; then
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        libvips-tools imagemagick >/dev/null ||
+        { echo "vipsthumbnail or convert missing: peers left out" >&2; peers=0; }
+fi
 
 for tool in djpeg cjpeg; do
     command -v $tool >/dev/null || { echo "needs $tool (package libjpeg-turbo-progs)" >&2; exit 2; }
@@ -55,8 +68,9 @@ set_files=("$work/set"/*.jpg)
 n12=$(ls "$photos"/*-12mp.jpg | wc -l)
 n24=$(ls "$photos"/*-24mp.jpg | wc -l)
 
-no_effects=(--scale 1/2 --quality 90 --color Original --contrast Original --blur None
-            --rotation None --vignette None --effect None)
+plain=(--quality 90 --color Original --contrast Original --blur None --rotation None
+       --vignette None --effect None)
+no_effects=(--scale 1/2 "${plain[@]}")
 all_effects=(--scale 1/2 --quality 90 --color 'Vivid x2' --contrast Auto --blur Strong
              --rotation None --vignette Black --vignette-shape Frame --vignette-thickness Medium
              --effect 'Outline & Shadow')
@@ -106,6 +120,28 @@ if [ -n "${VR_BENCH_WIN_BUILD:-}" ] && [ -f "$VR_BENCH_WIN_BUILD/vantor-resize.e
     "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" --version >/dev/null 2>&1 || true
 fi
 
+# The pixel-size jobs on the 24-megapixel photos: vantor-resize with one job
+# and with the default jobs, vipsthumbnail (shrink-on-load, then its own
+# resampler) and convert (the decoder's size hint, then -resize), each
+# writing quality 90.
+set24=("$work/set"/*-24mp-*.jpg)
+sized_runs() {  # tag, vantor-resize size option and value, box for the peers
+    local tag=$1 option=$2 value=$3 box=$4
+    record "$tag-jobs1" "$cli" --app-folder "$(app)" --jobs 1 "${plain[@]}" "$option" "$value" "${set24[@]}"
+    record "$tag-jobsN" "$cli" --app-folder "$(app)" "${plain[@]}" "$option" "$value" "${set24[@]}"
+    [ "$peers" = 1 ] || return 0
+    rm -rf "$work/peer" && mkdir -p "$work/peer"
+    record "$tag-vips" vipsthumbnail --size "$box" -o "$work/peer/%s.jpg[Q=90]" "${set24[@]}"
+    local w=${box%x*} h=${box#*x}
+    {
+        echo 'set -e'
+        for f in "${set24[@]}"; do
+            echo "convert -define jpeg:size=$((2 * w))x$((2 * h)) '$f' -resize ${box} -quality 90 '$work/peer/im-${f##*/}'"
+        done
+    } >"$work/convert-$tag.sh"
+    record "$tag-convert" bash "$work/convert-$tag.sh"
+}
+
 echo "set: $((copies * n12)) x 12 MP + $((copies * n24)) x 24 MP ($(du -sh "$work/set" | cut -f1)), $rounds rounds, $(nproc) cores" >&2
 for round in $(seq 1 "$rounds"); do
     echo "round $round of $rounds" >&2
@@ -117,6 +153,8 @@ for round in $(seq 1 "$rounds"); do
         record wine "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" \
             --app-folder "$(app)" "${no_effects[@]}" "${set_files[@]}"
     fi
+    sized_runs long-edge --long-edge 1920 1920x1920
+    sized_runs fit --fit 800x800 800x800
     rm -rf "$work"/app*
 done
 
@@ -151,3 +189,19 @@ echo "wall default jobs / pipe:        $(ratio "$jn_wall" "$pipe_wall")   (targe
 echo "all effects / no effects, wall:  $(ratio "$fx_wall" "$jn_wall")"
 echo "all effects / no effects, CPU:   $(ratio "$fx_cpu" "$jn_cpu")"
 echo "peak memory, one 24 MP photo:    ${peak_plain} MB (all effects ${peak_effects} MB; pipe ${peak_pipe} MB)"
+
+if [ ${#set24[@]} -gt 0 ]; then
+    echo
+    printf '%-40s %9s %9s\n' "pixel sizes, ${#set24[@]} x 24 MP (median)" "wall s" "CPU s"
+    for tag in long-edge fit; do
+        for who in jobs1 jobsN vips convert; do
+            [ -n "${wall[$tag-$who]:-}" ] || continue
+            printf '%-40s %9s %9s\n' "$tag: $who" "$(m "${wall[$tag-$who]}")" "$(m "${cpu[$tag-$who]}")"
+        done
+        if [ -n "${wall[$tag-vips]:-}" ]; then
+            echo "$tag: CPU --jobs 1 / vipsthumbnail:      $(ratio "$(m "${cpu[$tag-jobs1]}")" "$(m "${cpu[$tag-vips]}")")   (target <= 0.70)"
+            echo "$tag: wall default jobs / vipsthumbnail: $(ratio "$(m "${wall[$tag-jobsN]}")" "$(m "${wall[$tag-vips]}")")   (target <= 0.50)"
+            echo "$tag: CPU --jobs 1 / convert:            $(ratio "$(m "${cpu[$tag-jobs1]}")" "$(m "${cpu[$tag-convert]}")")"
+        fi
+    done
+fi
