@@ -13,6 +13,7 @@
 #include "batch/history.h"
 #include "cli/cli_options.h"
 #include "cli/console_progress.h"
+#include "version.h"
 #include "platform/platform.h"
 
 namespace {
@@ -82,7 +83,7 @@ int Run(const std::vector<std::wstring>& args) {
         return kExitWritten;
     }
     if (request.version) {
-        Out(L"vantor-resize 1.0.0\n");
+        Out(L"vantor-resize " VR_VERSION_W L"\n");
         return kExitWritten;
     }
     if (request.paths.empty() && !request.saveOptions) {

@@ -21,7 +21,8 @@ app="$build/app"
 mkdir -p "$app"
 exe_dir=$(dirname "$(find "$build/ui" -maxdepth 1 -name Vantor_resize_free.exe | head -n1)")
 cp -u "$exe_dir/Vantor_resize_free.exe" "$app/"
-for f in "$here"/resources/help/*; do
+# The help pages as the build made them (with the version filled in).
+for f in "$exe_dir"/Manual.mht "$exe_dir"/*.html "$exe_dir"/*.jpg; do
   [ -e "$f" ] && cp -u "$f" "$app/"
 done
 
