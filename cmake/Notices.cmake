@@ -5,11 +5,13 @@
 # starts to include gets its notice at once.
 if(WIN32)
   set(vr_notice_origin --windows ${VR_JPEG_CACHE}/src/tree)
-elseif(VR_JPEG_STATIC)
-  set(vr_notice_origin --native ${VR_JPEG_STATIC})
 else()
-  list(GET JPEG_LIBRARIES 0 vr_jpeg_library)
-  set(vr_notice_origin --native ${vr_jpeg_library})
+  if(VR_JPEG_STATIC)
+    set(VR_JPEG_NOTICE_LIBRARY ${VR_JPEG_STATIC})
+  else()
+    list(GET JPEG_LIBRARIES 0 VR_JPEG_NOTICE_LIBRARY)
+  endif()
+  set(vr_notice_origin --native ${VR_JPEG_NOTICE_LIBRARY})
 endif()
 add_custom_target(notices ALL
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/make-notices.sh

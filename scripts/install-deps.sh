@@ -9,8 +9,9 @@ packages=(
   nasm dpkg-dev
   libjpeg-dev libjpeg-turbo-progs
   googletest libbenchmark-dev
-  wine wine64 xvfb xauth xdotool imagemagick time
+  wine wine64 fonts-wine xvfb xauth xdotool imagemagick time
   libimage-exiftool-perl
+  icoutils zip unzip
 )
 
 missing=()
