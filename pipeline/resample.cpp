@@ -20,8 +20,8 @@
 // middle row is filtered across into the output row. Weights are 2^14 fixed
 // point and sum to exactly 2^14, so a flat picture stays flat; the rounding
 // of the middle row costs at most about 1/64 level, which keeps every result
-// within one level of the exact two-dimensional sum. The SSE2 pass across
-// adds the same products in exact integers as the plain loop, so both give
+// within one level of the exact two-dimensional sum. The SSE2 passes across
+// add the same products in exact integers as the plain loops, so both give
 // the same bytes.
 #include "pipeline/resample.h"
 
@@ -202,6 +202,32 @@ void FilterAcrossColor(const int16_t* middle, const Taps& taps, uint32_t width, 
         out[3 * x + 2] = (uint8_t)(rgb >> 16);
     }
 }
+
+// The same for gray: eight taps at once, the rest two at a time.
+void FilterAcrossGray(const int16_t* middle, const Taps& taps, uint32_t width, uint8_t* out) {
+    for (uint32_t x = 0; x < width; ++x) {
+        const int16_t* w = taps.weights.data() + taps.offset[x];
+        const int16_t* in = middle + taps.start[x];
+        const uint32_t n = taps.count[x];
+        __m128i sum = _mm_setzero_si128();
+        uint32_t k = 0;
+        for (; k + 8 <= n; k += 8)
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128((const __m128i*)(in + k)),
+                                                    _mm_loadu_si128((const __m128i*)(w + k))));
+        for (; k + 1 < n; k += 2) {
+            int32_t values, weights;
+            memcpy(&values, in + k, 4);
+            memcpy(&weights, w + k, 4);
+            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_cvtsi32_si128(values),
+                                                    _mm_cvtsi32_si128(weights)));
+        }
+        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+        sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+        int32_t total = _mm_cvtsi128_si32(sum);
+        if (k < n) total += w[k] * in[k];  // a source one pixel wide
+        out[x] = ToByte(total);
+    }
+}
 #endif
 
 }  // namespace
@@ -219,8 +245,11 @@ bool ResampleRows(const ImageRows& source, ImageRows* target, bool plainLoops) {
         SumRows(source.rows + down.start[y], down.weights.data() + down.offset[y], down.count[y],
                 length, middle.get());
 #if defined(__SSE2__)
-        if (c == 3 && !plainLoops) {
-            FilterAcrossColor(middle.get(), across, target->width, target->rows[y]);
+        if (!plainLoops) {
+            if (c == 3)
+                FilterAcrossColor(middle.get(), across, target->width, target->rows[y]);
+            else
+                FilterAcrossGray(middle.get(), across, target->width, target->rows[y]);
             continue;
         }
 #endif

@@ -109,6 +109,8 @@ TEST(Resample, MatchesTheTwoDimensionalFilterWithinOneLevel) {
         {30, 20, 3, 30, 9},    // one side kept
         {2, 3, 3, 7, 2},       // two columns: one tap pair
         {700, 9, 3, 233, 4},   // 3 x down: many taps across
+        {700, 9, 1, 101, 4},   // the same in gray
+        {2, 5, 1, 9, 3},       // gray, two columns
     };
     for (const Case& c : cases) {
         TestPicture in(c.inW, c.inH, c.channels);
