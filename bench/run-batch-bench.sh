@@ -13,6 +13,9 @@
 #   VR_BENCH_ROUNDS  rounds; each figure is the median (default 5)
 #   VR_BENCH_WIN_BUILD  a Windows build folder: its vantor-resize.exe is timed
 #                       under Wine too
+#   VR_BENCH_BASELINE   a build folder of an earlier vantor-resize: its
+#                       no-effect runs are timed in the same rounds, and the
+#                       figures given as this build / that build
 #
 # Figures: CPU time with --jobs 1 against the pipe's CPU time; wall time with
 # the default jobs against the pipe's wall time; all effects on (Vivid x2,
@@ -64,6 +67,19 @@ for i in $(seq 1 "$copies"); do
         cp "$f" "$work/set/${name%.jpg}-$i.jpg"
     done
 done
+# Camera files carry EXIF and a color profile; every run reads them and
+# copies the profile into each output. The copies get camera tags (make,
+# date, Orientation 1, so the picture stays as it is) and a made-up RGB
+# profile of 3144 bytes, the size of the common sRGB one.
+if command -v exiftool >/dev/null; then
+    perl -e 'my $n = 3144; my $p = pack("N", $n) . "none" . pack("N", 0x02100000) . "mntr" .
+                                     "RGB " . "XYZ " . "\0" x 12 . "acsp" . "\0" x 92;
+             $p .= chr(($_ * 131 + 7) >> 3 & 255) for length($p) .. $n - 1; print $p' >"$work/rgb.icc"
+    exiftool -q -overwrite_original -n -Orientation=1 -Make=BenchCam -Model=One \
+        '-DateTimeOriginal=2026:12:06 09:05:07' "-icc_profile<=$work/rgb.icc" "$work/set"/*.jpg
+else
+    echo "exiftool missing: the photos carry no EXIF or profile" >&2
+fi
 set_files=("$work/set"/*.jpg)
 n12=$(ls "$photos"/*-12mp.jpg | wc -l)
 n24=$(ls "$photos"/*-24mp.jpg | wc -l)
@@ -112,6 +128,12 @@ record() {  # name command...
     cpu[$name]+="$c "
 }
 
+base_cli=""
+if [ -n "${VR_BENCH_BASELINE:-}" ]; then
+    base_cli=$(cd "$VR_BENCH_BASELINE" && pwd)/vantor-resize
+    [ -x "$base_cli" ] || { echo "no vantor-resize in $VR_BENCH_BASELINE" >&2; exit 2; }
+fi
+
 win_cli=""
 if [ -n "${VR_BENCH_WIN_BUILD:-}" ] && [ -f "$VR_BENCH_WIN_BUILD/vantor-resize.exe" ]; then
     VR_BENCH_WIN_BUILD=$(cd "$VR_BENCH_WIN_BUILD" && pwd)
@@ -149,6 +171,10 @@ for round in $(seq 1 "$rounds"); do
     record jobs1 "$cli" --app-folder "$(app)" --jobs 1 "${no_effects[@]}" "${set_files[@]}"
     record jobsN "$cli" --app-folder "$(app)" "${no_effects[@]}" "${set_files[@]}"
     record effects "$cli" --app-folder "$(app)" "${all_effects[@]}" "${set_files[@]}"
+    if [ -n "$base_cli" ]; then
+        record base-jobs1 "$base_cli" --app-folder "$(app)" --jobs 1 "${no_effects[@]}" "${set_files[@]}"
+        record base-jobsN "$base_cli" --app-folder "$(app)" "${no_effects[@]}" "${set_files[@]}"
+    fi
     if [ -n "$win_cli" ]; then
         record wine "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" \
             --app-folder "$(app)" "${no_effects[@]}" "${set_files[@]}"
@@ -188,6 +214,10 @@ echo "CPU  --jobs 1 / pipe:            $(ratio "$j1_cpu" "$pipe_cpu")   (target 
 echo "wall default jobs / pipe:        $(ratio "$jn_wall" "$pipe_wall")   (target <= 0.95)"
 echo "all effects / no effects, wall:  $(ratio "$fx_wall" "$jn_wall")"
 echo "all effects / no effects, CPU:   $(ratio "$fx_cpu" "$jn_cpu")"
+if [ -n "$base_cli" ]; then
+    echo "no effects / baseline, CPU --jobs 1:    $(ratio "$j1_cpu" "$(m "${cpu[base-jobs1]}")")   ($(m "${cpu[base-jobs1]}") s)"
+    echo "no effects / baseline, wall default:    $(ratio "$jn_wall" "$(m "${wall[base-jobsN]}")")   ($(m "${wall[base-jobsN]}") s)"
+fi
 echo "peak memory, one 24 MP photo:    ${peak_plain} MB (all effects ${peak_effects} MB; pipe ${peak_pipe} MB)"
 
 if [ ${#set24[@]} -gt 0 ]; then
