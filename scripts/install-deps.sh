@@ -12,6 +12,7 @@ packages=(
   wine wine64 fonts-wine xvfb xauth xdotool imagemagick time
   libimage-exiftool-perl
   icoutils zip unzip
+  nlohmann-json3-dev libstb-dev unicode-data
 )
 
 missing=()
