@@ -221,14 +221,7 @@ void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* 
 // the decoder could read only in part says so after its result.
 void PutItem(Report& report, const ItemResult& result, size_t nameAt) try {
     report.Put(result.path.substr(nameAt) + L"\r\n");
-    if (result.folder) {
-        report.Put(L"\tFOLDER\r\n");
-    } else {
-        std::wstring line = L"\t" + result.message;
-        if (result.warningCount > 0)
-            line += L" (damaged: " + DescribeWarnings(result.warning, result.warningCount) + L")";
-        report.Put(line + L"\r\n");
-    }
+    report.Put(L"\t" + DescribeResult(result) + L"\r\n");
     report.Put(L"\r\n");
 } catch (const std::bad_alloc&) {
 }
@@ -246,6 +239,16 @@ std::wstring DescribeWarnings(const std::wstring& first, int count) {
     if (count <= 1) return first;
     return first + L"; " + std::to_wstring(count - 1) +
            (count == 2 ? L" more warning" : L" more warnings");
+}
+
+std::wstring DescribeResult(const ItemOutcome& item) {
+    if (item.folder) return L"FOLDER";
+    if (item.warningCount == 0) return item.message;
+    return item.message + L" (damaged: " + DescribeWarnings(item.warning, item.warningCount) + L")";
+}
+
+bool IsUnsupported(const ItemOutcome& item) {
+    return !item.folder && !item.written && item.message == kUnsupportedMessage;
 }
 
 std::wstring FormatSummary(const OutputOptions& o, const SizeTarget& size) {

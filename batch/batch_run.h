@@ -31,6 +31,13 @@ struct ItemOutcome {
 // "first" alone, or "first; N more warnings" when more followed.
 std::wstring DescribeWarnings(const std::wstring& first, int count);
 
+// The text of an item's result line in Result.txt, after its tab: "FOLDER",
+// or ProcessImage's message with the decoder's warnings after it.
+std::wstring DescribeResult(const ItemOutcome& item);
+
+// True for an item that ProcessImage turned down for its extension.
+bool IsUnsupported(const ItemOutcome& item);
+
 // What the run shows while it works. Calls come from one thread at a time,
 // not always the same one.
 class BatchProgress {

@@ -97,6 +97,8 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         if (option == L"--help" || option == L"-h") { r->help = true; continue; }
         if (option == L"--version") { r->version = true; continue; }
         if (option == L"--save-options") { r->saveOptions = true; continue; }
+        if (option == L"--quiet" || option == L"-q") { r->quiet = true; continue; }
+        if (option == L"--defaults") { r->defaults = true; continue; }
         if (option == L"--ignore-orientation") { r->run.applyOrientation = false; continue; }
         if (option == L"--keep-metadata") { r->run.keepMetadata = true; continue; }
         if (option == L"--enlarge") { r->size.enlarge = true; continue; }
@@ -236,8 +238,9 @@ void ApplyCliOptions(const CliRequest& r, EffectSettings* settings) {
 std::wstring CliUsage() {
     return L"Usage: vantor-resize [OPTIONS] PATH...\n"
            L"Resizes JPEG photos into a new time-stamped folder, with a report (Result.txt)\n"
-           L"and an entry in History.txt. Options not given keep the values saved in\n"
-           L"History.txt. Names are matched ignoring case.\n"
+           L"and an entry in History.txt. Each run's options are recorded in History.txt\n"
+           L"and start the next run: options not given keep the values of the last run\n"
+           L"(--defaults starts from the defaults instead). Names are matched ignoring case.\n"
            L"\n"
            L"  --app-folder DIR           where History.txt lives and output folders are made\n"
            L"                             (default: the current folder)\n"
@@ -261,7 +264,8 @@ std::wstring CliUsage() {
            L"  --vignette-shape NAME      " + ListNames(VignetteShapeNames) + L"\n"
            L"  --vignette-thickness NAME  " + ListNames(VignetteThicknessNames) + L"\n"
            L"  --effect None|\"Outline & Shadow\"\n"
-           L"  --save-options             save the resulting options in History.txt\n"
+           L"  --save-options             save the resulting options in History.txt\n"           L"  --defaults                 start from the default options, not the saved ones\n"
+           L"  -q, --quiet                print only errors, warnings and the last line\n"
            L"  --ignore-orientation       write the pixels as stored, not turned upright as\n"
            L"                             the photo's EXIF Orientation says\n"
            L"  --keep-metadata            also copy the EXIF (Orientation set to 1), XMP and\n"

@@ -13,6 +13,8 @@ struct CliRequest {
     bool help = false;
     bool version = false;
     bool saveOptions = false;
+    bool quiet = false;     // only errors, warnings and the final line
+    bool defaults = false;  // start from the default options, not the saved ones
     int jobs = 0;  // 0: the number of processors
     RunOptions run;  // --ignore-orientation, --keep-metadata
     std::optional<std::wstring> appFolder;

@@ -9,8 +9,10 @@ void Err(const std::wstring& text) { plat::WriteToStream(plat::Stream::kErr, tex
 
 }  // namespace
 
-ConsoleProgress::ConsoleProgress(std::vector<std::wstring> givenPaths)
-    : givenPaths_(std::move(givenPaths)), terminal_(plat::StreamIsTerminal(plat::Stream::kErr)) {}
+ConsoleProgress::ConsoleProgress(std::vector<std::wstring> givenPaths, bool quiet)
+    : givenPaths_(std::move(givenPaths)),
+      terminal_(plat::StreamIsTerminal(plat::Stream::kErr)),
+      quiet_(quiet) {}
 
 void ConsoleProgress::ShowSummary(const std::wstring& summary, uint32_t itemCount) {
     // The same seven values as the Windows program's processing dialog.
@@ -26,10 +28,11 @@ void ConsoleProgress::ShowSummary(const std::wstring& summary, uint32_t itemCoun
         start = end + 1;
     }
     count_ = itemCount;
-    Err(line + L"\n");
+    if (!quiet_) Err(line + L"\n");
 }
 
 void ConsoleProgress::ItemStarted(uint32_t position, const std::wstring& name) {
+    if (quiet_) return;
     std::wstring counter = std::to_wstring(position) + L"/" + std::to_wstring(count_);
     if (!terminal_) {
         Err(counter + L" " + name + L"\n");
@@ -48,11 +51,13 @@ void ConsoleProgress::ItemStarted(uint32_t position, const std::wstring& name) {
 }
 
 void ConsoleProgress::ItemFinished(const ItemOutcome& item) {
-    if (item.warningCount == 0) return;
+    const bool failed = !item.folder && !item.written;
+    if (!failed && item.warningCount == 0) return;
     const std::wstring& path =
         item.position >= 1 && item.position <= givenPaths_.size() ? givenPaths_[item.position - 1]
                                                                   : item.path;
-    PrintAboveBar(path + L": " + DescribeWarnings(item.warning, item.warningCount));
+    PrintAboveBar(path + L": " +
+                  (failed ? DescribeResult(item) : DescribeWarnings(item.warning, item.warningCount)));
 }
 
 void ConsoleProgress::PrintAboveBar(const std::wstring& line) {

@@ -1,5 +1,7 @@
 // The command-line front end's view of a run: a progress bar on standard
-// error when it is a terminal, one line per item otherwise.
+// error when it is a terminal, one line per item otherwise. Failed and
+// unsupported items and decoder warnings get a line of their own, "path:
+// message", above the bar; quiet leaves out everything else.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +14,14 @@ class ConsoleProgress : public BatchProgress {
 public:
     // givenPaths: the items as the command line named them, in item order;
     // lines about an item show its path so.
-    explicit ConsoleProgress(std::vector<std::wstring> givenPaths = {});
+    explicit ConsoleProgress(std::vector<std::wstring> givenPaths = {}, bool quiet = false);
     void ShowSummary(const std::wstring& summary, uint32_t itemCount) override;
     void ItemStarted(uint32_t position, const std::wstring& name) override;
     void ShowError(const std::wstring& message) override;
     void OpenFolder(const std::wstring&) override {}
     void Finished() override;
-    // A damaged file's first warning, "path: text", on its own line.
+    // A failed or unsupported item, "path: message" with its Result.txt
+    // message, or a written file's decoder warning, "path: warning".
     void ItemFinished(const ItemOutcome& item) override;
 
 private:
@@ -28,6 +31,7 @@ private:
     std::vector<std::wstring> givenPaths_;
     std::wstring bar_;  // the bar line on screen
     bool terminal_;
+    bool quiet_;
     uint32_t count_ = 0;
     size_t shown_ = 0;  // characters of the bar line on screen
 };

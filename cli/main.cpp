@@ -99,7 +99,7 @@ int Run(const std::vector<std::wstring>& args) {
     // Start-up as the Windows program does it: the saved options, then the
     // welcome header for a new History.txt. The options given win.
     EffectSettings settings = {kLoadOutputOptions, kLoadOutlineShadowSettings, {}};
-    ReadSavedOptions(appFolder, &settings.output);
+    if (!request.defaults) ReadSavedOptions(appFolder, &settings.output);
     EnsureHistoryFile(appFolder, plat::GetLocalClock());
     ApplyCliOptions(request, &settings);
 
@@ -114,7 +114,7 @@ int Run(const std::vector<std::wstring>& args) {
     std::vector<std::wstring> paths;
     for (const std::wstring& path : request.paths) paths.push_back(FullPath(path, workingFolder));
     PathListItems items(std::move(paths));
-    ConsoleProgress progress(request.paths);
+    ConsoleProgress progress(request.paths, request.quiet);
     plat::OnInterrupt(RequestCancel);
     int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
     BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs, request.run);

@@ -85,7 +85,7 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     SetMessage(message, L"Error occurred during image process.");
     const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
     if (!HasJpegExtension(name)) {
-        SetMessage(message, L"UNSUPPORTED FILE");
+        SetMessage(message, L"%ls", kUnsupportedMessage);
         return false;
     }
 

@@ -12,6 +12,9 @@
 // Characters in the message buffer, terminator included.
 constexpr int kMessageLength = 1000;
 
+// The message of a file whose extension is not one of a JPEG file.
+inline constexpr const wchar_t* kUnsupportedMessage = L"UNSUPPORTED FILE";
+
 // What the decoder noticed in a file that it could still read, such as a
 // file cut short: the library's warnings.
 struct FileWarnings {

@@ -61,6 +61,7 @@ cp "$data/coffee.jpg" "$src/coffee.jpg"
 cp "$data/coffee.jpg" "$src/folder/inside.jpg"
 cp "$data/astronaut_gray.jpg" "$src/gray.jpg"
 printf '\x89PNG\r\n\x1a\n' >"$src/picture.png"
+echo "not a picture" >"$src/broken.jpg"
 
 settings_default='Scale=1/2, Color=Original, FF0000, Contrast=Original, Blur=None, Rotation=None, Quality=90'
 
@@ -191,6 +192,44 @@ printf '%s\r\n' \
     "coffee.jpg" $'\t600 x 400 -> 300 x 200' "" >"$scratch/expected-result.txt"
 same_text "damaged Result.txt lines" "$scratch/expected-result.txt" "$scratch/result.txt"
 
+# --- Failed items on stderr: "path: message", as in Result.txt; --quiet -------
+for quiet in "" -q --quiet; do
+    app=$scratch/app-errors$quiet
+    mkdir -p "$app"
+    # shellcheck disable=SC2086  # an empty $quiet is no argument
+    (cd "$src" && cli --app-folder "$app" $quiet picture.png broken.jpg coffee.jpg \
+        >"$scratch/out.txt" 2>"$scratch/err.txt")
+    [ $? -eq 1 ] || fail "errors$quiet: a PNG and a broken file should exit 1"
+    # Each failed item's message is the text of its Result.txt line.
+    text_of "$(output_folder "$app")/Result.txt" | tr -d '\r' |
+        awk '/^(picture.png|broken.jpg)$/ { name = $0; next }
+             name != "" { sub(/^\t/, ""); print name ": " $0; name = "" }' >"$scratch/expected-err.txt"
+    [ "$(wc -l <"$scratch/expected-err.txt")" -eq 2 ] || fail "errors$quiet: Result.txt lines missing"
+    grep -F -x -f "$scratch/expected-err.txt" "$scratch/err.txt" >"$scratch/found-err.txt"
+    same_text "errors$quiet: stderr lines" "$scratch/expected-err.txt" "$scratch/found-err.txt"
+    grep -q '^broken.jpg: Failed to read source file "broken.jpg"' "$scratch/err.txt" ||
+        fail "errors$quiet: no line for broken.jpg: $(cat "$scratch/err.txt")"
+    if [ -n "$quiet" ]; then
+        same_text "$quiet: stderr holds only the error lines" "$scratch/expected-err.txt" "$scratch/err.txt"
+    else
+        grep -q '^3/3 coffee.jpg' "$scratch/err.txt" || fail "errors: no progress line without -q"
+    fi
+    grep -q '^1/3 images written to ' "$scratch/out.txt" || fail "errors$quiet: last line: $(cat "$scratch/out.txt")"
+done
+
+# --- --defaults: the run starts from the defaults, not the last run's options --
+app=$scratch/app-defaults
+mkdir -p "$app"
+cli --app-folder "$app" --save-options --scale 1/4 --color 'Sepia x1' --vignette Black --quality 50 \
+    >/dev/null 2>&1
+cli --app-folder "$app" --defaults --rotation CW "$src/coffee.jpg" >/dev/null 2>&1 ||
+    fail "--defaults should exit 0"
+text_of "$(output_folder "$app")/Result.txt" | sed -n '4,5p' | tr -d '\r' >"$scratch/settings.txt"
+printf '%s\n' \
+    "     Settings:Scale=1/2, Color=Original, FF0000, Contrast=Original, Blur=None, Rotation=CW, Quality=100" \
+    "     Vignette:None, -, -" >"$scratch/expected-settings.txt"
+same_text "--defaults settings" "$scratch/expected-settings.txt" "$scratch/settings.txt"
+
 # --- Relative paths are taken from the current folder, ".." included ---------
 app=$scratch/app-relative
 mkdir -p "$app"
@@ -229,6 +268,9 @@ cli >/dev/null 2>&1
 [ $? -eq 2 ] || fail "no path should exit 2"
 cli --help >"$scratch/help.txt" 2>&1 || fail "--help should exit 0"
 grep -q -- '--app-folder' "$scratch/help.txt" || fail "--help does not list the options"
+head -n 5 "$scratch/help.txt" | tr '\n' ' ' |
+    grep -q "options are recorded in History.txt and start the next run" ||
+    fail "--help should say first that each run's options start the next run"
 
 # --- Pixel sizes: per run, shown in the report, never saved ---------------------
 size_of() { djpeg -pnm "$1" | head -c 20 | sed -n 2p; }  # "W H" of a JPEG
@@ -274,7 +316,6 @@ for i in 1 2 3 4 5; do
     cp "$data/cat_1001x667.jpg" "$src/cat$i.jpg"
     items+=("$src/cat$i.jpg")
 done
-echo "not a picture" >"$src/broken.jpg"
 items+=("$src/broken.jpg" "$src/gray.jpg" "$src/folder")
 effects=(--color 'Vivid x2' --contrast Auto --blur Strong --vignette Black --rotation CW --quality 80)
 for jobs in 1 3; do
