@@ -20,7 +20,6 @@
 
 #include "batch/app_folder.h"
 #include "batch/history.h"
-#include "effects/vignette.h"
 #include "pipeline/process_image.h"
 #include "platform/platform.h"
 
@@ -72,8 +71,8 @@ public:
           results_((size_t)count + 1) {}
 
     // A worker: takes items until there are none left or the run is
-    // canceled. mask is this worker's own vignette cache.
-    void Work(VignetteMask* mask) {
+    // canceled. workspace is this worker's own.
+    void Work(EffectWorkspace* workspace) {
         for (;;) {
             uint32_t index;
             ItemResult result;
@@ -94,7 +93,7 @@ public:
             }
             if (!result.skipped) {
                 try {
-                    Process(&result, mask);
+                    Process(&result, workspace);
                 } catch (const std::bad_alloc&) {
                     // Out of memory around the file: it counts as failed
                     // with whatever message it got.
@@ -125,9 +124,9 @@ public:
 
     // For a run without worker threads: Work runs to the end before the
     // report is written, so it must not wait for the writer.
-    void WorkAlone(VignetteMask* mask) {
+    void WorkAlone(EffectWorkspace* workspace) {
         lookahead_ = (size_t)count_ + 1;
-        Work(mask);
+        Work(workspace);
     }
 
     // Shows a reported item; under the lock, as the workers show the items
@@ -156,7 +155,7 @@ private:
         }
     }
 
-    void Process(ItemResult* result, VignetteMask* mask) {
+    void Process(ItemResult* result, EffectWorkspace* workspace) {
         // An item that cannot be looked at (moved or deleted since the drop)
         // goes to ProcessImage, which reports that it cannot open it.
         uint32_t attributes = plat::GetPathAttributes(result->path);
@@ -167,7 +166,7 @@ private:
         wchar_t message[kMessageLength] = {};
         FileWarnings warnings;
         result->written =
-            ProcessImage(message, result->path, outputFolder_, settings_, mask, run_, &warnings);
+            ProcessImage(message, result->path, outputFolder_, settings_, workspace, run_, &warnings);
         message[kMessageLength - 1] = 0;
         result->warningCount = warnings.count;
         try {
@@ -315,16 +314,16 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
         threads.reserve((size_t)workers);
         for (int i = 0; i < workers; ++i) {
             threads.emplace_back([&queue] {
-                VignetteMask mask;
-                queue.Work(&mask);
+                EffectWorkspace workspace;
+                queue.Work(&workspace);
             });
         }
     } catch (const std::exception&) {
         // Fewer threads than asked for: the ones started do the work.
     }
     if (threads.empty()) {
-        VignetteMask mask;
-        queue.WorkAlone(&mask);
+        EffectWorkspace workspace;
+        queue.WorkAlone(&workspace);
     }
 
     std::wstring sourceFolder;

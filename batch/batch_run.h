@@ -5,8 +5,8 @@
 // The run talks to the outside only through BatchItems (batch_items.h) and
 // BatchProgress, so the Windows processing dialog and the command-line front
 // end share it. Up to `jobs` files are processed at once, each worker with
-// its own vignette mask; the report is still written in item order, so it is
-// the same bytes whatever the number of jobs.
+// its own effect workspace; the report is still written in item order, so
+// it is the same bytes whatever the number of jobs.
 #pragma once
 
 #include <atomic>

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
-
 namespace {
 
 // A small linear congruential generator with values 0..32767, the range of
@@ -56,12 +54,9 @@ RandomHues PickRandomHues(uint32_t seed, uint8_t backgroundHue) {
     return hues;
 }
 
-void PickRandomColors(OutlineShadowSettings* settings) {
+void PickRandomColors(OutlineShadowSettings* settings, uint32_t seed) {
     if (!settings) return;
-    const uint32_t seed = plat::GetTicks();
-    // The background hue comes from a second reading of the clock.
-    const uint8_t backgroundHue = (uint8_t)(plat::GetTicks() & 0xFF);
-    const RandomHues hues = PickRandomHues(seed, backgroundHue);
+    const RandomHues hues = PickRandomHues(seed, (uint8_t)(seed & 0xFF));
     settings->backgroundRandomColor =
         HsvToPackedColor(hues.background, SaturationOf(settings->backgroundKind));
     settings->outlineRandomColor = HsvToPackedColor(hues.outline, SaturationOf(settings->outlineKind));

@@ -20,12 +20,13 @@ struct RandomHues {
 };
 
 // The hues drawn from a generator seeded with `seed` around the given
-// background hue. PickRandomColors uses it with the tick count.
+// background hue.
 RandomHues PickRandomHues(uint32_t seed, uint8_t backgroundHue);
 
 // Chooses backgroundRandomColor, outlineRandomColor and shadowRandomColor
 // afresh, vivid for a layer whose kind is Random (vivid) and pale otherwise;
-// writes no other field. The generator is this call's own, seeded from the
-// tick count, so calls on different threads do not disturb each other; two
-// calls within the same tick give the same colors.
-void PickRandomColors(OutlineShadowSettings* settings);
+// writes no other field. The generator is this call's own, seeded with
+// `seed`, whose low byte is also the background hue: the same seed gives the
+// same colors, and calls on different threads do not disturb each other.
+// The program seeds it with the tick count.
+void PickRandomColors(OutlineShadowSettings* settings, uint32_t seed);

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "effects/outline_shadow.h"
-#include "effects/vignette.h"
 #include "options/output_options.h"
+#include "pipeline/effect_workspace.h"
 
 // Runs the chain in place. `settings` is the caller's own copy: the random
-// colors picked for this picture are written into it. The vignette mask and
-// the outline scratch belong to the caller (one of each per thread).
+// colors picked for this picture from `randomSeed` are written into it. The
+// workspace belongs to the calling thread; planes it holds for a picture of
+// another size are freed first.
 void ApplyEffectChain(uint8_t** rows, int width, int height, bool gray, EffectSettings* settings,
-                      VignetteMask* vignetteMask, OutlineShadowScratch* scratch);
+                      EffectWorkspace* workspace, uint32_t randomSeed);

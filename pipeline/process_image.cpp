@@ -80,7 +80,7 @@ bool HasJpegExtension(const std::wstring& name) {
 
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
-                  VignetteMask* vignetteMask, const RunOptions& run,
+                  EffectWorkspace* workspace, const RunOptions& run,
                   FileWarnings* warnings) {
     SetMessage(message, L"Error occurred during image process.");
     const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
@@ -152,10 +152,9 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
         return false;
     }
 
-    VignetteMask ownMask;
-    OutlineShadowScratch scratch;
+    EffectWorkspace ownWorkspace;
     ApplyEffectChain(image.rows, (int)image.width, (int)image.height, image.bytesPerPixel == 1,
-                     &settings, vignetteMask ? vignetteMask : &ownMask, &scratch);
+                     &settings, workspace ? workspace : &ownWorkspace, plat::GetTicks());
 
     const PhotoMetadata& metadata = decoded.metadata;
     const int turn = outputTurn(metadata);

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "effects/vignette.h"
 #include "options/output_options.h"
 #include "options/run_options.h"
+#include "pipeline/effect_workspace.h"
 
 // Characters in the message buffer, terminator included.
 constexpr int kMessageLength = 1000;
@@ -24,13 +24,14 @@ struct FileWarnings {
 
 // Returns true when the output file was written. Either way `message` (a
 // buffer of kMessageLength characters) receives the one-line result that the
-// report shows. `vignetteMask` is the calling thread's own mask cache; it may
-// be null, and then a mask is made for this file alone. Nothing is left in
-// the output folder for a file that fails. When `warnings` is given it
+// report shows. `workspace` is the calling thread's own, kept from file to
+// file; it may be null, and then one is made for this file alone. The random
+// colors come from the tick count when the file is processed. Nothing is
+// left in the output folder for a file that fails. When `warnings` is given it
 // receives the decoder's warnings, written file or not.
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
-                  VignetteMask* vignetteMask, const RunOptions& run = RunOptions(),
+                  EffectWorkspace* workspace, const RunOptions& run = RunOptions(),
                   FileWarnings* warnings = nullptr);
 
 // The position of the first character after the last '\' or '/' of a path;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "effects/vignette.h"
 #include "options/run_options.h"
 #include "pipeline/exif.h"
 #include "pipeline/jpeg_decode.h"
@@ -97,8 +96,8 @@ Written ProcessBytes(const std::wstring& testName, const std::string& jpeg, Effe
     Written w;
     if (!WriteWholeFile(source, jpeg)) return w;
     wchar_t message[kMessageLength];
-    VignetteMask mask;
-    w.ok = ProcessImage(message, source, out, s, &mask, run);
+    EffectWorkspace workspace;
+    w.ok = ProcessImage(message, source, out, s, &workspace, run);
     w.message = message;
     w.bytes = ReadWholeFile(JoinPath(out, L"photo.jpg"));
     return w;

@@ -4,7 +4,6 @@
 
 #include <cwchar>
 
-#include "effects/vignette.h"
 #include "pipeline/jpeg_decode.h"
 #include "tests/metadata_fixtures.h"
 #include "tests/test_support.h"
@@ -27,8 +26,8 @@ struct Outcome {
 
 Outcome Process(const std::wstring& source, const std::wstring& folder, EffectSettings s) {
     wchar_t message[kMessageLength];
-    VignetteMask mask;
-    bool ok = ProcessImage(message, source, folder, s, &mask);
+    EffectWorkspace workspace;
+    bool ok = ProcessImage(message, source, folder, s, &workspace);
     return {ok, message};
 }
 
@@ -169,8 +168,8 @@ TEST(ProcessImage, LongMessageIsCutToTheBuffer) {
     wmemset(message, L'#', kMessageLength + 8);
     // The name inside the open-failure message makes it longer than the buffer.
     std::wstring longName = std::wstring(1100, L'z') + L".jpg";
-    VignetteMask mask;
-    EXPECT_FALSE(ProcessImage(message, JoinPath(folder, longName), folder, DefaultSettings(), &mask));
+    EffectWorkspace workspace;
+    EXPECT_FALSE(ProcessImage(message, JoinPath(folder, longName), folder, DefaultSettings(), &workspace));
     EXPECT_EQ(wcslen(message), (size_t)kMessageLength - 1);
     EXPECT_EQ(message[kMessageLength], L'#');  // nothing past the buffer
 }

@@ -62,7 +62,7 @@ TEST(PickRandomColorsTest, WritesOnlyTheRandomColorsWithTheKindsSaturation) {
     settings.outlineKind = kChoiceRandomPale;
     settings.shadowKind = kChoiceBlack;  // not vivid: pale
     const OutlineShadowSettings before = settings;
-    PickRandomColors(&settings);
+    PickRandomColors(&settings, 0x12345678);
 
     OutlineShadowSettings others = settings;
     others.backgroundRandomColor = before.backgroundRandomColor;

@@ -210,7 +210,7 @@ INT_PTR CALLBACK OutlineShadowProc(HWND dialog, UINT message, WPARAM wParam, LPA
         break;
     }
     if (!(Live() == before)) {
-        PickRandomColors(&Live());
+        PickRandomColors(&Live(), (uint32_t)GetTickCount());
         RefreshRadios(dialog);
         RefreshLabels(dialog);
         InvalidateRect(dialog, nullptr, FALSE);

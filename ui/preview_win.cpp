@@ -5,8 +5,6 @@
 #include <new>
 
 #include "effects/color_mode.h"
-#include "effects/outline_shadow.h"
-#include "effects/vignette.h"
 #include "pipeline/effect_chain.h"
 #include "pipeline/rotate.h"
 #include "resources/resource_ids.h"
@@ -25,8 +23,7 @@ struct PreviewState {
     Buffer outputPixels;  // the rendered picture in the bitmap's layout
     EffectSettings lastDrawn{};
     bool renderPending = false;
-    OutlineShadowScratch scratch;
-    VignetteMask vignetteMask;  // the preview's own, never shared with a run
+    EffectWorkspace workspace;  // the preview's own, never shared with a run
     unsigned renderCount = 0;
 };
 
@@ -97,8 +94,7 @@ void InitPreview(HINSTANCE instance) {
 void DestroyPreview() {
     g_preview.sampleBitmap.Reset();
     ReleasePreviewBuffers();
-    ReleaseOutlineShadowScratch(&g_preview.scratch);
-    g_preview.vignetteMask.Release();
+    g_preview.workspace.Release();
 }
 
 void RenderPreview(int height, const uint8_t* source, uint8_t* destination, int width,
@@ -114,8 +110,8 @@ void RenderPreview(int height, const uint8_t* source, uint8_t* destination, int 
     if (rows) {
         for (int i = 0; i < height; i++)
             rows[i] = destination + (size_t)(height - 1 - i) * (size_t)width * bytesPerPixel;
-        ApplyEffectChain(rows.get(), width, height, gray, &settings, &g_preview.vignetteMask,
-                         &g_preview.scratch);
+        ApplyEffectChain(rows.get(), width, height, gray, &settings, &g_preview.workspace,
+                         (uint32_t)GetTickCount());
         if (settings.output.rotation != kRotateNone && width == height)
             RotateInPlace(rows.get(), width, height, gray, settings.output.rotation);
     }

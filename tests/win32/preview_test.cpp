@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "effects/color_mode.h"
-#include "effects/outline_shadow.h"
-#include "effects/vignette.h"
 #include "pipeline/effect_chain.h"
 #include "pipeline/rotate.h"
 #include "resources/resource_ids.h"
@@ -55,9 +53,8 @@ std::vector<uint8_t> Reference(EffectSettings settings) {
         picture = rgb;
     std::vector<uint8_t*> rows(kSide);
     for (int y = 0; y < kSide; y++) rows[y] = &picture[y * kSide * channels];
-    VignetteMask mask;
-    OutlineShadowScratch scratch;
-    ApplyEffectChain(rows.data(), kSide, kSide, gray, &settings, &mask, &scratch);
+    EffectWorkspace workspace;
+    ApplyEffectChain(rows.data(), kSide, kSide, gray, &settings, &workspace, 0);
 
     std::vector<uint8_t> turned = picture;
     if (settings.output.rotation != kRotateNone) {
