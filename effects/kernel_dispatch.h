@@ -8,10 +8,13 @@
 // picks the copy the current choice asks for.
 #pragma once
 
-// Whether the Windows program carries the AVX2 copies. They are left out:
-// MinGW's GCC does not keep 32-byte stack slots aligned for spilled vector
-// registers, so AVX2 code there can fault on an aligned store.
+// Whether the Windows programs carry the AVX2 copies. MinGW's GCC does not
+// keep 32-byte stack slots aligned for spilled vector registers, so AVX2
+// code there is safe only when the assembler makes every aligned vector
+// move unaligned; CMakeLists.txt sets this to 1 when it does.
+#ifndef VR_AVX2_IN_WINDOWS_BUILD
 #define VR_AVX2_IN_WINDOWS_BUILD 0
+#endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     (!defined(_WIN32) || VR_AVX2_IN_WINDOWS_BUILD)
