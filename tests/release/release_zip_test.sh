@@ -6,7 +6,8 @@
 #  - unzipped into a fresh folder whose name has a space, in a fresh Wine
 #    prefix, the program started with a photo on its command line writes
 #    the reduced photo and Result.txt into a new folder beside itself, and
-#    the command-line program there says the right version;
+#    the programs and pages there say the right version (version_test.sh,
+#    resources dumped from the .exe);
 #  - the tarball's command-line program needs no JPEG library (ldd), says
 #    the right version and processes a photo.
 #
@@ -64,8 +65,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-said=$(cd "$app" && wine ./vantor-resize.exe --version 2>/dev/null | tr -d '\r')
-[ "$said" = "vantor-resize $version" ] || fail "the zip's vantor-resize.exe --version says \"$said\""
+# The programs and pages as shipped say the one version: --version, the
+# .exe's About box, VERSIONINFO and manifest (read from its resources), the
+# product page and the manual.
+bash "$here/version_test.sh" "$version" "$app" "$app/Vantor_resize_free.exe" \
+  -- wine "$app/vantor-resize.exe" || fail "the zip's programs or pages name another version"
 
 photos="$work/my photos"
 mkdir -p "$photos"
