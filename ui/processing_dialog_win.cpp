@@ -1,5 +1,6 @@
 #include "ui/processing_dialog_win.h"
 
+#include <objbase.h>
 #include <process.h>
 
 #include <atomic>
@@ -14,14 +15,15 @@
 
 namespace {
 
-// One run: what the dialog and the worker share. Both hold a reference, so
-// the run outlives whichever of them ends first.
+// One run: what the dialog and the worker share. RunProcessingDialog and
+// the worker each hold a reference, so the run outlives whichever of them
+// ends first; the dialog borrows RunProcessingDialog's, which lasts as long
+// as the dialog.
 struct ProcessingRun {
     std::atomic<bool> cancel{false};
     // The run's own dialog while it is open; null once it has closed.
     std::atomic<HWND> dialog{nullptr};
     HWND owner = nullptr;
-    bool dialogOpened = false;  // the dialog took its reference to the run
     std::unique_ptr<BatchItems> items;
     EffectSettings settings{};
 };
@@ -64,10 +66,28 @@ private:
 std::mutex g_workersMutex;
 std::vector<HANDLE> g_workers;  // thread handles of runs not yet waited for
 
+// COM set up for the calling thread while the object lives: the shell's
+// open, which the run ends with, needs it in the single-threaded apartment.
+class ComApartment {
+public:
+    ComApartment()
+        : ready_(SUCCEEDED(CoInitializeEx(nullptr,
+                                          COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment() {
+        if (ready_) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool ready_;
+};
+
 unsigned __stdcall Worker(void* argument) {
     std::unique_ptr<std::shared_ptr<ProcessingRun>> holder(
         static_cast<std::shared_ptr<ProcessingRun>*>(argument));
     ProcessingRun& run = **holder;
+    ComApartment com;
     DialogProgress progress(run);
     // One item at a time: Cancel then stops right after the item in progress.
     RunBatch(*run.items, progress, run.settings, run.cancel, 1);
@@ -121,16 +141,16 @@ void CloseDialog(HWND dialog, INT_PTR result) {
 }
 
 INT_PTR CALLBACK ProcessingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* run = (std::shared_ptr<ProcessingRun>*)GetWindowLongPtrW(dialog, GWLP_USERDATA);
+    auto* run = (ProcessingRun*)GetWindowLongPtrW(dialog, GWLP_USERDATA);
     switch (message) {
     case WM_INITDIALOG: {
-        run = (std::shared_ptr<ProcessingRun>*)lParam;
+        const auto& shared = *(const std::shared_ptr<ProcessingRun>*)lParam;
+        run = shared.get();
         SetWindowLongPtrW(dialog, GWLP_USERDATA, (LONG_PTR)run);
-        (*run)->dialogOpened = true;
-        (*run)->owner = GetWindow(dialog, GW_OWNER);
-        (*run)->dialog = dialog;
+        run->owner = GetWindow(dialog, GW_OWNER);
+        run->dialog = dialog;
         SetTimer(dialog, IDT_TITLE_ANIMATION, 200, nullptr);
-        if (!StartWorker(*run)) {
+        if (!StartWorker(shared)) {
             MessageBoxW(dialog, L"Fail to start the processing thread.", L"Error", MB_ICONERROR);
             PostMessageW(dialog, WM_COMMAND, IDOK, 0);
         }
@@ -147,7 +167,7 @@ INT_PTR CALLBACK ProcessingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return TRUE;
         }
         if (LOWORD(wParam) == IDCANCEL) {
-            if (run) (*run)->cancel = true;
+            if (run) run->cancel = true;
             CloseDialog(dialog, IDCANCEL);
             return TRUE;
         }
@@ -155,9 +175,8 @@ INT_PTR CALLBACK ProcessingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_DESTROY:
         if (run) {
             // From here on the worker's texts and end message go nowhere.
-            (*run)->dialog = nullptr;
+            run->dialog = nullptr;
             SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
-            delete run;
         }
         return FALSE;
     }
@@ -190,12 +209,10 @@ INT_PTR RunProcessingDialog(HWND owner, std::unique_ptr<BatchItems> items,
     auto run = std::make_shared<ProcessingRun>();
     run->items = std::move(items);
     run->settings = settings;
-    // The dialog takes this reference and lets it go when it is destroyed.
-    auto* reference = new std::shared_ptr<ProcessingRun>(run);
-    INT_PTR result = DialogBoxParamW(Ui().instance, MAKEINTRESOURCEW(IDD_PROCESSING), owner,
-                                     ProcessingProc, (LPARAM)reference);
-    if (!run->dialogOpened) delete reference;  // the dialog could not be made
-    return result;
+    // The dialog borrows this reference: DialogBoxParamW returns only after
+    // the dialog is destroyed.
+    return DialogBoxParamW(Ui().instance, MAKEINTRESOURCEW(IDD_PROCESSING), owner,
+                           ProcessingProc, (LPARAM)&run);
 }
 
 void WaitForProcessingRuns() {

@@ -1,6 +1,7 @@
 // The real main window, driven in-process with the messages a user's
 // actions send: drops, menu commands, keys, clicks, view switches.
 #include <windows.h>
+#include <objbase.h>
 
 #include <atomic>
 #include <filesystem>
@@ -66,6 +67,25 @@ TEST_F(ProcessingTest, DropOfOneFileWritesFolderReportAndHistoryAndShowsProgress
     EXPECT_TRUE(Contains(history, L"1/1 images"));
     EXPECT_TRUE(Contains(history, L"Welcome to Vantor_resize!"));
     EXPECT_EQ(ShellOpened(), std::vector<std::wstring>{folders[0]});
+}
+
+// The shell is asked to open the output folder from the run's own thread:
+// that thread must have COM set up, in the single-threaded apartment the
+// shell's open wants.
+TEST_F(ProcessingTest, OutputFolderIsOpenedWithComSetUpOnTheRunsThread) {
+    StartWindow();
+    std::wstring photo = CopyFixture(L"coffee.jpg", L"coffee.jpg");
+    std::atomic<HRESULT> setUp{E_FAIL};
+    SetShellOpenFunction([&](HWND, const std::wstring&) -> INT_PTR {
+        // S_FALSE: COM was already set up here in that apartment.
+        HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(result)) CoUninitialize();
+        setUp = result;
+        return 42;
+    });
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop({photo}), 0);
+    WaitForProcessingRuns();
+    EXPECT_EQ(setUp.load(), S_FALSE);
 }
 
 TEST_F(ProcessingTest, DroppedPortraitComesOutUprightWithItsProfileAndNoOtherMetadata) {
