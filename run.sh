@@ -25,7 +25,7 @@ for a in "$@"; do
   esac
 done
 
-if [ -n "${DISPLAY:-}" ] && [ -x "$here/scripts/run-windows.sh" ]; then
+if [ -n "${DISPLAY:-}" ]; then
   exec "$here/scripts/run-windows.sh" "${args[@]}"
 fi
 exec "$here/$build/vantor-resize" "${args[@]}"

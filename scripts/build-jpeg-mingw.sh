@@ -2,21 +2,32 @@
 # Builds libjpeg-turbo for 64-bit Windows from Debian's own source package
 # with the MinGW-w64 compiler: API 8, static, SIMD with nasm. The result is
 # installed into a cache folder that later builds reuse; a stamp file records
-# what was built, so a second call returns at once.
+# what was built, so a second call returns at once. With --check it builds
+# nothing and only says, by its exit status, whether the cache is complete
+# (the Windows configure step asks this).
 #
-# usage: build-jpeg-mingw.sh CACHE_DIR
+# The cache folder defaults to $VR_CACHE_DIR/libjpeg-turbo-mingw64, or
+# ~/.cache/vantor-resize/libjpeg-turbo-mingw64 without VR_CACHE_DIR.
+#
+# usage: build-jpeg-mingw.sh [--check] [CACHE_DIR]
 set -euo pipefail
 
-cache=${1:?usage: build-jpeg-mingw.sh CACHE_DIR}
+check=0
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
+cache=${1:-${VR_CACHE_DIR:-$HOME/.cache/vantor-resize}/libjpeg-turbo-mingw64}
 here=$(cd "$(dirname "$0")" && pwd)
 toolchain="$here/../cmake/mingw-w64-x86_64.cmake"
 stamp_text="libjpeg-turbo mingw64 jpeg8 static simd v1"
 prefix="$cache/prefix"
 
 if [ -f "$cache/stamp" ] && [ "$(cat "$cache/stamp")" = "$stamp_text" ] \
-   && [ -f "$prefix/lib/libjpeg.a" ]; then
+   && [ -f "$prefix/lib/libjpeg.a" ] && [ -f "$prefix/include/jpeglib.h" ]; then
   exit 0
 fi
+[ "$check" = 0 ] || exit 1
 
 "$here/enable-deb-src.sh"
 
