@@ -20,6 +20,7 @@
 
 #include "batch/app_folder.h"
 #include "batch/history.h"
+#include "pipeline/memory_budget.h"
 #include "pipeline/process_image.h"
 #include "platform/platform.h"
 
@@ -64,6 +65,7 @@ public:
           progress_(progress),
           settings_(settings),
           run_(run),
+          memory_(run.memoryLimit ? run.memoryLimit : DefaultMemoryLimit()),
           outputFolder_(outputFolder),
           cancel_(cancel),
           count_(count),
@@ -166,7 +168,8 @@ private:
         wchar_t message[kMessageLength] = {};
         FileWarnings warnings;
         result->written =
-            ProcessImage(message, result->path, outputFolder_, settings_, workspace, run_, &warnings);
+            ProcessImage(message, result->path, outputFolder_, settings_, workspace, run_, &warnings,
+                         &memory_);
         message[kMessageLength - 1] = 0;
         result->warningCount = warnings.count;
         try {
@@ -181,6 +184,7 @@ private:
     BatchProgress& progress_;
     const EffectSettings& settings_;
     const RunOptions& run_;
+    MemoryBudget memory_;  // shared by the files in progress
     const std::wstring& outputFolder_;
     std::atomic<bool>& cancel_;
     const uint32_t count_;

@@ -5,8 +5,10 @@
 // The run talks to the outside only through BatchItems (batch_items.h) and
 // BatchProgress, so the Windows processing dialog and the command-line front
 // end share it. Up to `jobs` files are processed at once, each worker with
-// its own effect workspace; the report is still written in item order, so
-// it is the same bytes whatever the number of jobs.
+// its own effect workspace, all of them within one memory budget (a file
+// that would go over it fails, one that does not fit beside the others
+// waits); the report is still written in item order, so it is the same
+// bytes whatever the number of jobs.
 #pragma once
 
 #include <atomic>

@@ -31,28 +31,38 @@ bool ParseWebColor(const std::wstring& text, PackedColor* color) {
     return true;
 }
 
-bool ParseJobs(const std::wstring& text, int* jobs) {
-    if (text.empty() || text.size() > 3) return false;
-    int value = 0;
+// Decimal digits only, at most maxDigits of them.
+bool ParseDigits(const std::wstring& text, size_t maxDigits, uint64_t* value) {
+    if (text.empty() || text.size() > maxDigits) return false;
+    *value = 0;
     for (wchar_t c : text) {
         if (c < L'0' || c > L'9') return false;
-        value = value * 10 + (c - L'0');
+        *value = *value * 10 + (uint64_t)(c - L'0');
     }
-    if (value < 1 || value > 256) return false;
-    *jobs = value;
+    return true;
+}
+
+bool ParseJobs(const std::wstring& text, int* jobs) {
+    uint64_t value;
+    if (!ParseDigits(text, 3, &value) || value < 1 || value > 256) return false;
+    *jobs = (int)value;
+    return true;
+}
+
+// --max-memory: whole megabytes, 1 to kMaxMemoryMegabytes, as bytes.
+constexpr uint64_t kMaxMemoryMegabytes = 1u << 22;  // 4 TiB
+bool ParseMegabytes(const std::wstring& text, uint64_t* bytes) {
+    uint64_t value;
+    if (!ParseDigits(text, 7, &value) || value < 1 || value > kMaxMemoryMegabytes) return false;
+    *bytes = value << 20;
     return true;
 }
 
 // A side in pixels: decimal digits only, 1 to kMaxTargetSide.
 bool ParsePixels(const std::wstring& text, uint32_t* pixels) {
-    if (text.empty() || text.size() > 6) return false;
-    uint32_t value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') return false;
-        value = value * 10 + (uint32_t)(c - L'0');
-    }
-    if (value < 1 || value > kMaxTargetSide) return false;
-    *pixels = value;
+    uint64_t value;
+    if (!ParseDigits(text, 6, &value) || value < 1 || value > kMaxTargetSide) return false;
+    *pixels = (uint32_t)value;
     return true;
 }
 
@@ -108,7 +118,7 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
             L"--mono-color", L"--contrast", L"--blur",           L"--rotation",
             L"--vignette",   L"--vignette-shape", L"--vignette-thickness", L"--effect",
             L"--jobs",       L"--fit",      L"--long-edge",      L"--width",
-            L"--height"};
+            L"--height",     L"--max-memory"};
         bool known = false;
         for (const wchar_t* name : kValued) known = known || option == name;
         if (!known) {
@@ -202,6 +212,9 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         } else if (option == L"--jobs") {
             ok = ParseJobs(value, &r->jobs);
             if (!ok) *error = Invalid(option, value, L"a whole number from 1 to 256");
+        } else if (option == L"--max-memory") {
+            ok = ParseMegabytes(value, &r->run.memoryLimit);
+            if (!ok) *error = Invalid(option, value, L"a whole number of megabytes from 1 to 4194304");
         }
         if (!ok) return false;
     }
@@ -272,6 +285,10 @@ std::wstring CliUsage() {
            L"                             IPTC blocks; by default only the color profile\n"
            L"  --jobs N                   files processed at once (default: the number of\n"
            L"                             processors); the results are the same\n"
+           L"  --max-memory MB            the memory the files in progress may use together\n"
+           L"                             (default: 1024 or a quarter of the machine's,\n"
+           L"                             whichever is less); a file that needs more fails,\n"
+           L"                             one that does not fit beside others waits\n"
            L"  --help, --version\n"
            L"\n"
            L"Progress goes to standard error; the last line, on standard output, says how\n"

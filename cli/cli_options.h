@@ -16,7 +16,7 @@ struct CliRequest {
     bool quiet = false;     // only errors, warnings and the final line
     bool defaults = false;  // start from the default options, not the saved ones
     int jobs = 0;  // 0: the number of processors
-    RunOptions run;  // --ignore-orientation, --keep-metadata
+    RunOptions run;  // --ignore-orientation, --keep-metadata, --max-memory
     std::optional<std::wstring> appFolder;
     std::vector<std::wstring> paths;
 

@@ -1,5 +1,7 @@
 #include "pipeline/jpeg_decode.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "options/output_options.h"
 #include "pipeline/handle_source.h"
 #include "pipeline/jpeg_error.h"
+#include "pipeline/memory_budget.h"
+#include "pipeline/memory_estimate.h"
 
 namespace {
 
@@ -73,19 +77,51 @@ bool ReadSavedMarkers(j_decompress_ptr cinfo, PhotoMetadata* metadata) {
     }
 }
 
+uint64_t DivideUp(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
+
+// The library's part of a decode (see DecodeNeeds), once the output size is
+// known. A file whose first scan does not hold every component, or a
+// progressive one, keeps the coefficients of every component at full size,
+// whatever the scale: blocks of 64 two-byte values, rows and columns of
+// blocks padded to whole sampling units as the library pads them.
+uint64_t LibraryBytes(j_decompress_ptr cinfo) {
+    const bool wholeImage =
+        cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components;
+    const uint64_t maxH = (uint64_t)cinfo->max_h_samp_factor;
+    const uint64_t maxV = (uint64_t)cinfo->max_v_samp_factor;
+    uint64_t total = kMegabyte;  // tables and small buffers
+    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) total += m->data_length + 64;
+    for (int i = 0; i < cinfo->num_components && wholeImage; ++i) {
+        const jpeg_component_info& c = cinfo->comp_info[i];
+        const uint64_t h = (uint64_t)c.h_samp_factor, v = (uint64_t)c.v_samp_factor;
+        const uint64_t wide = DivideUp((uint64_t)cinfo->image_width * h, maxH * DCTSIZE);
+        const uint64_t high = DivideUp((uint64_t)cinfo->image_height * v, maxV * DCTSIZE);
+        total += DivideUp(wide, h) * h * DivideUp(high, v) * v * sizeof(JBLOCK);
+    }
+    // Working rows: a few sampling units of rows of every component, and the
+    // converted rows, at the output width.
+    total += (uint64_t)cinfo->output_width * (uint64_t)(cinfo->num_components + 4) * maxV *
+             DCTSIZE * 4;
+    return total;
+}
+
 // All library calls of one decode, below the setjmp. Only memory reached
 // through result and cinfo changes after it.
 DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::File* file,
-                        const ScaleChooser& chooseScale, bool grayOutput, DecodedJpeg* result) {
+                        const ScaleChooser& chooseScale, bool grayOutput,
+                        DecodeAdmission* admission, DecodedJpeg* result) {
     jpeg_progress_mgr progress;
     progress.progress_monitor = LimitScans;
     if (setjmp(errors->jump)) {
         FreeImageRows(&result->image);
         result->message = errors->message;
+        // The library's whole-image buffers outgrew its limit.
+        if (errors->pub.msg_code == JERR_NO_BACKING_STORE) return DecodeStatus::kOverBudget;
         return DecodeStatus::kLibraryError;
     }
 
     jpeg_create_decompress(cinfo);
+    cinfo->mem->max_memory_to_use = (long)std::min<uint64_t>(admission->LibraryLimit(), LONG_MAX);
     cinfo->progress = &progress;
     UseHandleSource(cinfo, file);
     for (int code : {kApp1, kApp2, kApp13}) jpeg_save_markers(cinfo, code, 0xFFFF);
@@ -93,8 +129,6 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
     if (!ReadSavedMarkers(cinfo, &result->metadata)) return DecodeStatus::kTableFailed;
     result->sourceWidth = cinfo->image_width;
     result->sourceHeight = cinfo->image_height;
-    if ((uint64_t)cinfo->image_width * cinfo->image_height > kMaxSourcePixels)
-        return DecodeStatus::kTooLarge;
 
     const DctScale scale = chooseScale(*result);
 #if JPEG_LIB_VERSION >= 70
@@ -117,8 +151,16 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
     if (!cmyk && cinfo->output_components != 1 && cinfo->output_components != 3)
         return DecodeStatus::kComponents;
 
+    DecodeNeeds needs;
+    needs.width = cinfo->output_width;
+    needs.height = cinfo->output_height;
+    needs.bytesPerPixel = cmyk ? (grayOutput ? 1 : 3) : cinfo->output_components;
+    needs.libraryBytes = LibraryBytes(cinfo);
+    needs.rowBytes = RowsBytes(needs.width, needs.height, needs.bytesPerPixel);
+    if (!admission->Admit(needs)) return DecodeStatus::kOverBudget;
+
     jpeg_start_decompress(cinfo);
-    int bytesPerPixel = cmyk ? (grayOutput ? 1 : 3) : cinfo->output_components;
+    const int bytesPerPixel = needs.bytesPerPixel;
     RowsAllocation made = AllocateImageRows(&result->image, cinfo->output_width,
                                             cinfo->output_height, bytesPerPixel);
     if (made == RowsAllocation::kTableFailed) return DecodeStatus::kTableFailed;
@@ -155,19 +197,24 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
 
 }  // namespace
 
-DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result) {
+DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result,
+                        DecodeAdmission* admission) {
     const unsigned divisor = (unsigned)ScaleDivisors[scaleIndex];
     return DecodeJpeg(
-        file, [divisor](const DecodedJpeg&) { return DctScale{1, divisor}; }, grayOutput, result);
+        file, [divisor](const DecodedJpeg&) { return DctScale{1, divisor}; }, grayOutput, result,
+        admission);
 }
 
 DecodeStatus DecodeJpeg(plat::File* file, const ScaleChooser& chooseScale, bool grayOutput,
-                        DecodedJpeg* result) {
+                        DecodedJpeg* result, DecodeAdmission* admission) {
     *result = DecodedJpeg();
+    FixedAdmission defaultAdmission(DefaultMemoryLimit());
+    if (!admission) admission = &defaultAdmission;
     jpeg_decompress_struct cinfo;
     JpegErrorManager errors;
     cinfo.err = InitJpegErrorManager(&errors);
-    DecodeStatus status = RunDecoder(&cinfo, &errors, file, chooseScale, grayOutput, result);
+    DecodeStatus status =
+        RunDecoder(&cinfo, &errors, file, chooseScale, grayOutput, admission, result);
     cinfo.progress = nullptr;  // it lived in RunDecoder's frame
     jpeg_destroy_decompress(&cinfo);
     if (status != DecodeStatus::kOk) FreeImageRows(&result->image);

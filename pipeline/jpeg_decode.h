@@ -11,10 +11,6 @@
 #include "pipeline/photo_metadata.h"
 #include "platform/platform.h"
 
-// Pictures whose source holds more pixels than this are refused before any
-// pixel memory is taken: no camera photo comes near it, but a damaged or
-// hostile header can claim 65500 x 65500.
-constexpr uint64_t kMaxSourcePixels = 1000000000ull;
 // Progressive files with more scans than this are refused: a few dozen is
 // normal, thousands only serve to keep the decoder busy.
 constexpr int kMaxProgressiveScans = 500;
@@ -22,7 +18,7 @@ constexpr int kMaxProgressiveScans = 500;
 enum class DecodeStatus {
     kOk,
     kLibraryError,  // not a JPEG, empty, damaged: see message
-    kTooLarge,      // the header claims more than kMaxSourcePixels
+    kOverBudget,    // refused for the memory it needs (DecodeAdmission)
     kComponents,    // neither gray, color nor CMYK: see components
     kTableFailed,   // the row table could not be allocated
     kRowFailed,     // a row could not be allocated
@@ -50,15 +46,56 @@ struct DctScale {
 // header holds the source's size.
 using ScaleChooser = std::function<DctScale(const DecodedJpeg& header)>;
 
+// What a decode will hold, known once the header is read and the scale
+// chosen.
+struct DecodeNeeds {
+    uint32_t width = 0;  // the decoded picture
+    uint32_t height = 0;
+    int bytesPerPixel = 0;
+    // The library's part: the coefficients of the whole image at full size
+    // when the file has several scans (progressive, or components in scans
+    // of their own), its working rows and the markers it keeps.
+    uint64_t libraryBytes = 0;
+    uint64_t rowBytes = 0;  // the decoded picture's rows
+};
+
+// Decides, before any pixel memory is taken, whether a file is decoded.
+class DecodeAdmission {
+public:
+    virtual ~DecodeAdmission() = default;
+    // The most the library may hold in all: a second line behind Admit, for
+    // its whole-image buffers. Over it the decode fails with kOverBudget.
+    virtual uint64_t LibraryLimit() const = 0;
+    // True to decode; it may wait for memory that other files hold. False
+    // ends the decode with kOverBudget.
+    virtual bool Admit(const DecodeNeeds& needs) = 0;
+};
+
+// Admits a file whose library part and rows fit in a fixed limit.
+class FixedAdmission : public DecodeAdmission {
+public:
+    explicit FixedAdmission(uint64_t limit) : limit_(limit) {}
+    uint64_t LibraryLimit() const override { return limit_; }
+    bool Admit(const DecodeNeeds& needs) override {
+        return needs.libraryBytes + needs.rowBytes <= limit_;
+    }
+
+private:
+    uint64_t limit_;
+};
+
 // Reads the whole picture from an open file at 1/ScaleDivisors[scaleIndex]
 // of its size. grayOutput asks for one byte per pixel; a gray file gives one
 // byte per pixel anyway. CMYK files (Adobe's inverted form included) come out
 // as RGB. Any other picture than one of gray or three color bytes per pixel
-// is refused (kComponents) before decoding starts. On success result->image
+// is refused (kComponents) before decoding starts, and so is one that
+// admission refuses (kOverBudget); without an admission the default memory
+// limit of a run applies (memory_budget.h). On success result->image
 // holds the rows (the caller frees them) and result->metadata what the
 // photo's APP1, APP2 and APP13 markers say; on failure the image is empty.
-DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result);
+DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, DecodedJpeg* result,
+                        DecodeAdmission* admission = nullptr);
 
 // The same at the scale that chooseScale picks.
 DecodeStatus DecodeJpeg(plat::File* file, const ScaleChooser& chooseScale, bool grayOutput,
-                        DecodedJpeg* result);
+                        DecodedJpeg* result, DecodeAdmission* admission = nullptr);

@@ -40,5 +40,6 @@ void FailJpeg(j_common_ptr cinfo, const char* text) {
     JpegErrorManager* errors = (JpegErrorManager*)cinfo->err;
     strncpy(errors->message, text, sizeof errors->message - 1);
     errors->message[sizeof errors->message - 1] = 0;
+    cinfo->err->msg_code = 0;  // not the library's own error
     longjmp(errors->jump, 1);
 }

@@ -2,12 +2,14 @@
 
 #include <cstdarg>
 #include <cwchar>
+#include <functional>
 #include <new>
 #include <vector>
 
 #include "pipeline/effect_chain.h"
 #include "pipeline/jpeg_decode.h"
 #include "pipeline/jpeg_encode.h"
+#include "pipeline/memory_estimate.h"
 #include "pipeline/resample.h"
 #include "pipeline/rotate.h"
 #include "pipeline/size_plan.h"
@@ -62,6 +64,41 @@ bool ResizeImage(ImageRows* image, uint32_t width, uint32_t height) {
     return true;
 }
 
+// The planes a worker keeps from its last picture count in this file's
+// estimate only when they are of its size (and are reused); others go
+// before the file takes its memory.
+void ReleaseOtherSizes(EffectWorkspace* workspace, uint32_t width, uint32_t height) {
+    if (!workspace) return;
+    const OutlineShadowScratch& planes = workspace->outlineShadow;
+    const VignetteMask& mask = workspace->vignetteMask;
+    if ((uint32_t)planes.width != width || (uint32_t)planes.height != height ||
+        (!mask.Empty() && ((uint32_t)mask.Width() != width || (uint32_t)mask.Height() != height)))
+        workspace->Release();
+}
+
+// Lets a file be decoded when all it will need fits in the run's budget,
+// and holds that memory for it until the object goes.
+class FileAdmission : public DecodeAdmission {
+public:
+    // extraBytes: what the file needs beside the decoder's part, given the
+    // decoded size.
+    FileAdmission(MemoryBudget* budget, std::function<uint64_t(const DecodeNeeds&)> extraBytes)
+        : budget_(budget), extraBytes_(std::move(extraBytes)) {}
+    uint64_t LibraryLimit() const override { return budget_->Limit(); }
+    bool Admit(const DecodeNeeds& needs) override {
+        needed_ = needs.libraryBytes + needs.rowBytes + extraBytes_(needs);
+        return reservation_.Take(budget_, needed_);
+    }
+    // The estimate of the file, 0 before Admit.
+    uint64_t Needed() const { return needed_; }
+
+private:
+    MemoryBudget* budget_;
+    std::function<uint64_t(const DecodeNeeds&)> extraBytes_;
+    uint64_t needed_ = 0;
+    MemoryReservation reservation_;
+};
+
 }  // namespace
 
 size_t FileNameOffset(const std::wstring& path) {
@@ -81,7 +118,7 @@ bool HasJpegExtension(const std::wstring& name) {
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
                   EffectWorkspace* workspace, const RunOptions& run,
-                  FileWarnings* warnings) {
+                  FileWarnings* warnings, MemoryBudget* memory) {
     SetMessage(message, L"Error occurred during image process.");
     const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
     if (!HasJpegExtension(name)) {
@@ -113,7 +150,20 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
         return DctScale{(unsigned)plan.scaleEighths, 8};
     };
     DecodedJpeg decoded;
-    DecodeStatus status = DecodeJpeg(&source, chooseScale, o.colorMode == kColorGrayscale, &decoded);
+    // The final picture is the plan's size, or the decoded one; the header's
+    // metadata is read by then.
+    auto extraBytes = [&](const DecodeNeeds& needs) {
+        const bool resampled = sized && plan.Resamples();
+        const uint32_t width = resampled ? plan.width : needs.width;
+        const uint32_t height = resampled ? plan.height : needs.height;
+        ReleaseOtherSizes(workspace, width, height);
+        return ProcessingBytes(width, height, needs.bytesPerPixel, resampled, o,
+                               outputTurn(decoded.metadata));
+    };
+    MemoryBudget ownBudget(memory ? 0 : DefaultMemoryLimit());
+    FileAdmission admission(memory ? memory : &ownBudget, extraBytes);
+    DecodeStatus status =
+        DecodeJpeg(&source, chooseScale, o.colorMode == kColorGrayscale, &decoded, &admission);
     if (warnings) {
         warnings->count = decoded.warnings;
         warnings->first = Wide(decoded.firstWarning);
@@ -126,13 +176,22 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
         case DecodeStatus::kRowFailed:
             SetMessage(message, L"Failed to allocate memory. (ProcessImage() #2)");
             return false;
-        case DecodeStatus::kTooLarge:
-            SetMessage(message,
-                       L"Failed to read source file \"%ls\". (%u x %u pixels is more than the "
-                       L"limit of %u megapixels)",
-                       name.c_str(), decoded.sourceWidth, decoded.sourceHeight,
-                       (unsigned)(kMaxSourcePixels / 1000000));
+        case DecodeStatus::kOverBudget: {
+            // Over the estimate the library itself stopped: the estimate
+            // fitted, so only the limit is known.
+            const unsigned long long limit = MegabytesUp(admission.LibraryLimit());
+            if (admission.Needed() > admission.LibraryLimit())
+                SetMessage(message,
+                           L"Failed to read source file \"%ls\". (needs %llu MB, more than the "
+                           L"limit of %llu MB)",
+                           name.c_str(), (unsigned long long)MegabytesUp(admission.Needed()), limit);
+            else
+                SetMessage(message,
+                           L"Failed to read source file \"%ls\". (needs more than the limit of "
+                           L"%llu MB)",
+                           name.c_str(), limit);
             return false;
+        }
         case DecodeStatus::kComponents:
             SetMessage(message,
                        L"Failed to read source file \"%ls\". (%d color components are not "

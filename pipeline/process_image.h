@@ -8,6 +8,7 @@
 #include "options/output_options.h"
 #include "options/run_options.h"
 #include "pipeline/effect_workspace.h"
+#include "pipeline/memory_budget.h"
 
 // Characters in the message buffer, terminator included.
 constexpr int kMessageLength = 1000;
@@ -28,11 +29,15 @@ struct FileWarnings {
 // file; it may be null, and then one is made for this file alone. The random
 // colors come from the tick count when the file is processed. Nothing is
 // left in the output folder for a file that fails. When `warnings` is given it
-// receives the decoder's warnings, written file or not.
+// receives the decoder's warnings, written file or not. Before decoding,
+// the file takes what it will need from `memory`, the run's budget, waiting
+// while other files hold too much of it; a file that needs more than the
+// whole budget fails. Without a budget the file has the default one to
+// itself.
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
                   EffectWorkspace* workspace, const RunOptions& run = RunOptions(),
-                  FileWarnings* warnings = nullptr);
+                  FileWarnings* warnings = nullptr, MemoryBudget* memory = nullptr);
 
 // The position of the first character after the last '\' or '/' of a path;
 // 0 when there is none.

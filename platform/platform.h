@@ -98,6 +98,8 @@ std::wstring GetExecutableFolder();
 
 // The number of processors the program may use (at least 1).
 int GetProcessorCount();
+// The machine's physical memory in bytes; 0 when it cannot be told.
+uint64_t GetPhysicalMemory();
 
 // Text for files: UTF-16LE bytes (no byte-order mark added or removed).
 std::string EncodeUtf16LE(const std::wstring& text);

@@ -14,6 +14,7 @@
 #include "batch/batch_items.h"
 #include "batch/history.h"
 #include "platform/platform.h"
+#include "pipeline/memory_budget.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -115,10 +116,11 @@ protected:
     }
 
     BatchOutcome Run(std::vector<std::wstring> paths, int jobs = 1,
-                     const EffectSettings& settings = DefaultSettings()) {
+                     const EffectSettings& settings = DefaultSettings(),
+                     const RunOptions& run = RunOptions()) {
         PathListItems items(std::move(paths));
         progress_.cancel = &cancel_;
-        return RunBatch(items, progress_, settings, cancel_, jobs);
+        return RunBatch(items, progress_, settings, cancel_, jobs, run);
     }
 
     std::string Report(const BatchOutcome& outcome) {
@@ -256,6 +258,34 @@ TEST_F(BatchRunTest, CancelWithSeveralJobsFinishesWhatWasStarted) {
         EXPECT_EQ(listed, i < outcome.doneCount) << i;
     }
     EXPECT_NE(report.find(Utf16(L"canceled by user")), std::string::npos);
+}
+
+TEST_F(BatchRunTest, MemoryLimitDecidesTheSameForAnyNumberOfJobs) {
+    // Under 2 MB one small photo fits at a time: the others wait for it.
+    // The progressive 1024 x 1024 file keeps 3 MB of coefficients whatever
+    // the scale and fails, with both figures.
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 4; ++i) paths.push_back(Copy(L"coffee.jpg", std::to_wstring(i) + L".jpg"));
+    TestPicture big(1024, 1024, 3);
+    big.FillRandom(5);
+    paths.insert(paths.begin() + 2, Write(L"big.jpg", EncodeJpegInMemory(big, 90, true)));
+    RunOptions run;
+    run.memoryLimit = 2 * kMegabyte;
+    std::string firstReport;
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        BatchOutcome outcome = Run(paths, jobs, DefaultSettings(), run);
+        EXPECT_EQ(outcome.successCount, 4u);
+        std::string report = Report(outcome);
+        EXPECT_NE(report.find(Utf16(L"big.jpg\r\n\tFailed to read source file \"big.jpg\". "
+                                    L"(needs 6 MB, more than the limit of 2 MB)\r\n")),
+                  std::string::npos);
+        // Past the header's time stamp, the same bytes.
+        report = report.substr(report.find(Utf16(L"Source Folder:")));
+        if (firstReport.empty()) firstReport = report;
+        EXPECT_EQ(report, firstReport);
+        plat::SleepMilliseconds(1100);  // the next run gets a folder of its own
+    }
 }
 
 TEST_F(BatchRunTest, ItemThatVanishedIsReportedAsUnopenable) {

@@ -264,6 +264,10 @@ cli --scale 1/3 "$src/coffee.jpg" >/dev/null 2>"$scratch/err.txt"
 grep -q -- '--scale.*1/1, 1/2, 1/4, 1/8' "$scratch/err.txt" || fail "--scale error: $(cat "$scratch/err.txt")"
 cli --jobs 0 "$src/coffee.jpg" >/dev/null 2>&1
 [ $? -eq 2 ] || fail "--jobs 0 should exit 2"
+for value in 0 -5 1.5 99999999; do
+    cli --max-memory "$value" "$src/coffee.jpg" >/dev/null 2>&1
+    [ $? -eq 2 ] || fail "--max-memory $value should exit 2"
+done
 cli >/dev/null 2>&1
 [ $? -eq 2 ] || fail "no path should exit 2"
 cli --help >"$scratch/help.txt" 2>&1 || fail "--help should exit 0"

@@ -8,3 +8,13 @@ if(VR_BASH)
                    ${CMAKE_CURRENT_BINARY_DIR}/tmp/cli ${CMAKE_CURRENT_SOURCE_DIR}/data
                    $<TARGET_FILE:vantor-resize> ${CMAKE_CROSSCOMPILING_EMULATOR})
 endif()
+
+# Peak memory of the program as a child process: native builds without the
+# sanitizers only (their allocator holds freed memory back, and Wine's peak
+# is Wine's).
+if(VR_BASH AND NOT CMAKE_CROSSCOMPILING AND NOT VR_SANITIZE)
+  add_test(NAME cli_memory
+           COMMAND ${VR_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/cli_memory_test.sh
+                   ${CMAKE_CURRENT_BINARY_DIR}/tmp/cli-memory $<TARGET_FILE:vantor-resize>)
+  set_tests_properties(cli_memory PROPERTIES SKIP_RETURN_CODE 77)
+endif()

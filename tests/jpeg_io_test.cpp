@@ -8,6 +8,8 @@
 
 #include "options/output_options.h"
 #include "pipeline/jpeg_decode.h"
+#include "pipeline/memory_budget.h"
+#include "pipeline/memory_estimate.h"
 #include "pipeline/jpeg_encode.h"
 #include "tests/test_support.h"
 
@@ -113,6 +115,8 @@ TEST(DecodeJpeg, TruncatedFileDecodesWithOneWarning) {
 }
 
 TEST(DecodeJpeg, HugeHeaderIsRefusedBeforeAllocating) {
+    // 65500 x 65500 gray pixels at 1/1 need 4 GB of rows, more than the
+    // default limit.
     TestPicture tiny(8, 8, 1);
     tiny.FillRandom(1);
     std::string bytes = EncodeJpegInMemory(tiny, 90);
@@ -126,8 +130,59 @@ TEST(DecodeJpeg, HugeHeaderIsRefusedBeforeAllocating) {
     std::wstring folder = MakeScratchFolder(L"decode_bomb");
     DecodedJpeg d;
     EXPECT_EQ(DecodePath(WriteFixture(folder, L"bomb.jpg", bytes), 0, false, &d),
-              DecodeStatus::kTooLarge);
+              DecodeStatus::kOverBudget);
     EXPECT_EQ(d.sourceWidth, 65500u);
+    EXPECT_EQ(d.image.rows, nullptr);
+}
+
+// Admits every file and tells what it was asked; the library may hold
+// libraryLimit bytes.
+struct RecordingAdmission : DecodeAdmission {
+    explicit RecordingAdmission(uint64_t libraryLimit) : libraryLimit(libraryLimit) {}
+    uint64_t LibraryLimit() const override { return libraryLimit; }
+    bool Admit(const DecodeNeeds& asked) override {
+        needs = asked;
+        return true;
+    }
+    uint64_t libraryLimit;
+    DecodeNeeds needs;
+};
+
+TEST(DecodeJpeg, MultiScanFilesCountTheirWholeImageCoefficients) {
+    // 512 x 256, 4:2:0: 64 x 32 luma blocks and 32 x 16 of each chroma, at
+    // 128 bytes a block, whatever the scale, when the file has several
+    // scans. A baseline file keeps none of them.
+    TestPicture picture(512, 256, 3);
+    picture.FillRandom(3);
+    const uint64_t coefficients = (64 * 32 + 2 * 32 * 16) * 128;
+    std::wstring folder = MakeScratchFolder(L"decode_needs");
+    DecodeNeeds needs[2];
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        plat::File file = plat::OpenForReading(WriteFixture(
+            folder, L"needs.jpg", EncodeJpegInMemory(picture, 90, progressive)));
+        RecordingAdmission admission(1024 * kMegabyte);
+        DecodedJpeg d;
+        ASSERT_EQ(DecodeJpeg(&file, 3, false, &d, &admission), DecodeStatus::kOk);
+        ImageRowsHolder hold(&d.image);
+        EXPECT_EQ(admission.needs.width, 64u);
+        EXPECT_EQ(admission.needs.rowBytes, RowsBytes(64, 32, 3));
+        needs[progressive] = admission.needs;
+    }
+    EXPECT_EQ(needs[1].libraryBytes - needs[0].libraryBytes, coefficients);
+}
+
+TEST(DecodeJpeg, LibraryOverItsLimitIsOverBudget) {
+    // The second line: an admission that lets the file through while the
+    // library may hold less than its coefficients.
+    TestPicture picture(512, 256, 3);
+    picture.FillRandom(4);
+    std::wstring path = WriteFixture(MakeScratchFolder(L"decode_library_limit"), L"p.jpg",
+                                     EncodeJpegInMemory(picture, 90, true));
+    plat::File file = plat::OpenForReading(path);
+    RecordingAdmission admission(100 * 1024);
+    DecodedJpeg d;
+    EXPECT_EQ(DecodeJpeg(&file, 0, false, &d, &admission), DecodeStatus::kOverBudget);
     EXPECT_EQ(d.image.rows, nullptr);
 }
 

@@ -147,6 +147,11 @@ int GetProcessorCount() {
     return n == 0 ? 1 : (int)n;
 }
 
+uint64_t GetPhysicalMemory() {
+    long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && pageSize > 0 ? (uint64_t)pages * (uint64_t)pageSize : 0;
+}
+
 int CompareNoCase(const wchar_t* a, const wchar_t* b) { return wcscasecmp(a, b); }
 
 std::wstring GetProcessCommandLine() { return std::wstring(); }

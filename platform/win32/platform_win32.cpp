@@ -131,6 +131,12 @@ int GetProcessorCount() {
     return info.dwNumberOfProcessors == 0 ? 1 : (int)info.dwNumberOfProcessors;
 }
 
+uint64_t GetPhysicalMemory() {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? (uint64_t)status.ullTotalPhys : 0;
+}
+
 int CompareNoCase(const wchar_t* a, const wchar_t* b) { return _wcsicmp(a, b); }
 
 std::wstring GetProcessCommandLine() {
