@@ -31,28 +31,14 @@ private:
     std::vector<std::wstring> paths_;
 };
 
-// Asks for the item count instead of an item.
-constexpr uint32_t kItemCountQuery = 0xFFFFFFFFu;
-
 // The double-quoted strings of a command line's argument part, read the way
-// the drop list is read: the count is the number of '"' divided by 2
-// (rounded down) and item i is the text between quote 2i and quote 2i + 1;
-// text outside quotes is ignored.
-//   index kItemCountQuery: returns the count;
-//   null buffer:           returns the item's length + 1;
-//   otherwise:             copies the item, cut to fit and terminated, and
-//                          returns the number of characters copied.
-// An index past the end gives 0.
-uint32_t QueryQuotedItem(const wchar_t* arguments, uint32_t index, wchar_t* buffer,
-                         uint32_t bufferLength);
+// the drop list is read: the quotes pair up in order and each pair holds one
+// item, perhaps empty; text outside the pairs, and a last quote left without
+// a partner, is ignored.
+std::vector<std::wstring> QuotedStrings(const std::wstring& arguments);
 
 // The quoted strings of arguments as an item list.
-class QuotedItems : public BatchItems {
+class QuotedItems : public PathListItems {
 public:
-    explicit QuotedItems(std::wstring arguments) : arguments_(std::move(arguments)) {}
-    uint32_t Count() override;
-    std::wstring Path(uint32_t index) override;
-
-private:
-    std::wstring arguments_;
+    explicit QuotedItems(const std::wstring& arguments) : PathListItems(QuotedStrings(arguments)) {}
 };

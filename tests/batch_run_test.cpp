@@ -469,23 +469,24 @@ TEST_F(BatchRunTest, SeveralJobsWriteTheSameBytes) {
 }
 
 TEST(QuotedItems, QuotesPairUpAndTheRestIsIgnored) {
-    const wchar_t* args = L"ignored \"C:\\a b\\x.jpg\" between \"D:\\y.jpg\" \"unclosed";
-    EXPECT_EQ(QueryQuotedItem(args, kItemCountQuery, nullptr, 0), 2u);
-    EXPECT_EQ(QueryQuotedItem(args, 0, nullptr, 0), 13u);
-    EXPECT_EQ(QueryQuotedItem(args, 1, nullptr, 0), 9u);
-    EXPECT_EQ(QueryQuotedItem(args, 2, nullptr, 0), 0u);
+    using Items = std::vector<std::wstring>;
+    struct Case {
+        const wchar_t* arguments;
+        Items items;
+    } cases[] = {
+        {L"ignored \"C:\\a b\\x.jpg\" between \"D:\\y.jpg\" \"unclosed",
+         {L"C:\\a b\\x.jpg", L"D:\\y.jpg"}},
+        {L"x.jpg y.jpg", {}},
+        {L"", {}},
+        {L"\"\"", {L""}},
+        {L"\"a\"\"b\"", {L"a", L"b"}},
+        {L"\"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(QuotedStrings(c.arguments), c.items) << c.arguments;
 
-    wchar_t buffer[16];
-    EXPECT_EQ(QueryQuotedItem(args, 0, buffer, 16), 12u);
-    EXPECT_EQ(std::wstring(buffer), L"C:\\a b\\x.jpg");
-    EXPECT_EQ(QueryQuotedItem(args, 1, buffer, 4), 3u);  // cut to fit, terminated
-    EXPECT_EQ(std::wstring(buffer), L"D:\\");
-
-    QuotedItems items(args);
+    QuotedItems items(L"\"C:\\x.jpg\" \"D:\\y.jpg\"");
     ASSERT_EQ(items.Count(), 2u);
     EXPECT_EQ(items.Path(1), L"D:\\y.jpg");
-    EXPECT_EQ(QuotedItems(L"x.jpg y.jpg").Count(), 0u);
-    EXPECT_EQ(QuotedItems(L"\"\"").Path(0), L"");
 }
 
 TEST(BatchSummary, SevenLinesOfTheSettings) {

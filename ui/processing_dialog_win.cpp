@@ -186,7 +186,9 @@ INT_PTR CALLBACK ProcessingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 
 uint32_t DropItems::Count() {
-    return drop_ ? DragQueryFileW(drop_, kItemCountQuery, nullptr, 0) : 0;
+    // This index asks the drop for its number of files.
+    const UINT kCountQuery = 0xFFFFFFFF;
+    return drop_ ? DragQueryFileW(drop_, kCountQuery, nullptr, 0) : 0;
 }
 
 std::wstring DropItems::Path(uint32_t index) {
