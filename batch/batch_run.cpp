@@ -20,6 +20,7 @@
 
 #include "batch/app_folder.h"
 #include "batch/history.h"
+#include "batch/output_names.h"
 #include "pipeline/memory_budget.h"
 #include "pipeline/process_image.h"
 #include "platform/platform.h"
@@ -59,14 +60,16 @@ private:
 class ItemQueue {
 public:
     ItemQueue(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
-              const RunOptions& run, const std::wstring& outputFolder, std::atomic<bool>& cancel,
-              uint32_t count, size_t lookahead)
+              const RunOptions& run, const std::wstring& outputFolder,
+              const OutputNamePlan& names, std::atomic<bool>& cancel, uint32_t count,
+              size_t lookahead)
         : items_(items),
           progress_(progress),
           settings_(settings),
           run_(run),
           memory_(run.memoryLimit ? run.memoryLimit : DefaultMemoryLimit()),
           outputFolder_(outputFolder),
+          names_(names),
           cancel_(cancel),
           count_(count),
           lookahead_(lookahead),
@@ -167,14 +170,19 @@ private:
         }
         wchar_t message[kMessageLength] = {};
         FileWarnings warnings;
-        result->written =
-            ProcessImage(message, result->path, outputFolder_, settings_, workspace, run_, &warnings,
-                         &memory_);
+        OutputTarget target;
+        target.name = names_.NameOf(result->position - 1);
+        target.reserved = &names_;
+        result->written = ProcessImage(message, result->path, outputFolder_, settings_, workspace,
+                                       run_, &warnings, &memory_, &target);
         message[kMessageLength - 1] = 0;
         result->warningCount = warnings.count;
         try {
             result->message = message;
             result->warning = std::move(warnings.first);
+            if (result->written &&
+                target.savedName != result->path.substr(FileNameOffset(result->path)))
+                result->savedAs = std::move(target.savedName);
         } catch (const std::bad_alloc&) {
             result->message.clear();
         }
@@ -186,6 +194,7 @@ private:
     const RunOptions& run_;
     MemoryBudget memory_;  // shared by the files in progress
     const std::wstring& outputFolder_;
+    const OutputNamePlan& names_;
     std::atomic<bool>& cancel_;
     const uint32_t count_;
     size_t lookahead_;  // how far workers may run ahead of the report
@@ -229,6 +238,20 @@ void PutItem(Report& report, const ItemResult& result, size_t nameAt) try {
 } catch (const std::bad_alloc&) {
 }
 
+// Every item's own output name, in item order: the file name of an item
+// that may write a file (a JPEG name, not a folder), empty for the others.
+std::vector<std::wstring> OwnOutputNames(BatchItems& items, uint32_t count) {
+    std::vector<std::wstring> names(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::wstring path = items.Path(i);
+        std::wstring name = path.substr(FileNameOffset(path));
+        const uint32_t attributes = plat::GetPathAttributes(path);
+        const bool folder = attributes != plat::kAttrInvalid && (attributes & plat::kAttrDirectory);
+        if (HasJpegExtension(name) && !folder) names[i] = std::move(name);
+    }
+    return names;
+}
+
 BatchOutcome StopWithError(BatchItems& items, BatchProgress& progress, const wchar_t* message) {
     progress.ShowError(message);
     items.Release();
@@ -246,8 +269,11 @@ std::wstring DescribeWarnings(const std::wstring& first, int count) {
 
 std::wstring DescribeResult(const ItemOutcome& item) {
     if (item.folder) return L"FOLDER";
-    if (item.warningCount == 0) return item.message;
-    return item.message + L" (damaged: " + DescribeWarnings(item.warning, item.warningCount) + L")";
+    std::wstring text = item.message;
+    if (item.warningCount > 0)
+        text += L" (damaged: " + DescribeWarnings(item.warning, item.warningCount) + L")";
+    if (!item.savedAs.empty()) text += L" (saved as " + item.savedAs + L")";
+    return text;
 }
 
 bool IsUnsupported(const ItemOutcome& item) {
@@ -304,10 +330,12 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     outcome.itemCount = count;
 
     const int workers = std::max(1, std::min(jobs, 256));
+    OutputNamePlan names;
     std::unique_ptr<ItemQueue> queueHolder;
     try {
+        names.Decide(OwnOutputNames(items, count));
         queueHolder = std::make_unique<ItemQueue>(items, progress, settings, run, outcome.outputFolder,
-                                                  cancel, count, (size_t)workers * 2);
+                                                  names, cancel, count, (size_t)workers * 2);
     } catch (const std::bad_alloc&) {
         report.Close();
         return StopWithError(items, progress, L"Fail to allocate memory for the item list.");

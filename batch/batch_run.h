@@ -28,13 +28,15 @@ struct ItemOutcome {
     std::wstring message;   // ProcessImage's message
     int warningCount = 0;   // the decoder's warnings (a damaged file)
     std::wstring warning;   // the first of them
+    std::wstring savedAs;   // the output's name when it is not the source's
 };
 
 // "first" alone, or "first; N more warnings" when more followed.
 std::wstring DescribeWarnings(const std::wstring& first, int count);
 
 // The text of an item's result line in Result.txt, after its tab: "FOLDER",
-// or ProcessImage's message with the decoder's warnings after it.
+// or ProcessImage's message with the decoder's warnings after it and, for
+// an output saved under a new name, " (saved as NAME)".
 std::wstring DescribeResult(const ItemOutcome& item);
 
 // True for an item that ProcessImage turned down for its extension.

@@ -118,7 +118,8 @@ bool HasJpegExtension(const std::wstring& name) {
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
                   EffectWorkspace* workspace, const RunOptions& run,
-                  FileWarnings* warnings, MemoryBudget* memory) {
+                  FileWarnings* warnings, MemoryBudget* memory,
+                  OutputTarget* target) {
     SetMessage(message, L"Error occurred during image process.");
     const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
     if (!HasJpegExtension(name)) {
@@ -127,7 +128,7 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     }
 
     const OutputOptions& o = settings.output;
-    plat::File source = plat::OpenForReading(sourcePath);
+    plat::File source = plat::OpenForSharedReading(sourcePath);
     if (!source.IsOpen()) {
         SetMessage(message, L"Failed to open source file \"%ls\". (ProcessImage())", name.c_str());
         return false;
@@ -218,16 +219,15 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     const PhotoMetadata& metadata = decoded.metadata;
     const int turn = outputTurn(metadata);
 
-    std::wstring outputPath;
+    std::wstring temporaryPath;
     std::vector<JpegMarker> markers;
     try {
         markers = MarkersForOutput(metadata, image.bytesPerPixel == 1, run.keepMetadata);
-        outputPath = outputFolder + plat::kPathSeparator + name;
     } catch (const std::bad_alloc&) {
         SetMessage(message, L"Failed to allocate memory. (ProcessImage() #3)");
         return false;
     }
-    plat::File output = plat::CreateForWriting(outputPath);
+    plat::File output = CreateTemporaryOutput(outputFolder, &temporaryPath);
     if (!output.IsOpen()) {
         SetMessage(message, L"Failed to save a new file \"%ls\". (ProcessImage())", name.c_str());
         return false;
@@ -240,7 +240,7 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     source.Close();
     if (written != EncodeStatus::kOk) {
         // A half-written file must not pass for a result.
-        plat::RemoveFile(outputPath);
+        plat::RemoveFile(temporaryPath);
         if (written == EncodeStatus::kTurnFailed)
             SetMessage(message, L"Failed to allocate memory. (ProcessImage() #4)");
         else
@@ -248,6 +248,15 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                        Wide(libraryMessage).c_str());
         return false;
     }
+    const std::wstring& wanted = target && !target->name.empty() ? target->name : name;
+    std::wstring saved, reason;
+    if (!MoveIntoPlace(temporaryPath, outputFolder, wanted, name,
+                       target ? target->reserved : nullptr, &saved, &reason)) {
+        SetMessage(message, L"Failed to save a new file \"%ls\". (%ls)", wanted.c_str(),
+                   reason.c_str());
+        return false;
+    }
+    if (target) target->savedName = std::move(saved);
     SetMessage(message, L"%d x %d -> %d x %d", (int)decoded.sourceWidth, (int)decoded.sourceHeight,
                (int)image.width, (int)image.height);
     return true;

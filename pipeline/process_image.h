@@ -9,6 +9,7 @@
 #include "options/run_options.h"
 #include "pipeline/effect_workspace.h"
 #include "pipeline/memory_budget.h"
+#include "pipeline/output_file.h"
 
 // Characters in the message buffer, terminator included.
 constexpr int kMessageLength = 1000;
@@ -23,6 +24,13 @@ struct FileWarnings {
     std::wstring first;  // the first warning's text
 };
 
+// Where the output file goes within the output folder.
+struct OutputTarget {
+    std::wstring name;                        // empty: the source's own name
+    const ReservedNames* reserved = nullptr;  // skipped when the name is taken
+    std::wstring savedName;                   // set to the name the file got
+};
+
 // Returns true when the output file was written. Either way `message` (a
 // buffer of kMessageLength characters) receives the one-line result that the
 // report shows. `workspace` is the calling thread's own, kept from file to
@@ -33,11 +41,13 @@ struct FileWarnings {
 // the file takes what it will need from `memory`, the run's budget, waiting
 // while other files hold too much of it; a file that needs more than the
 // whole budget fails. Without a budget the file has the default one to
-// itself.
+// itself. The file appears under its name only once it is complete
+// (output_file.h); `target` names it (null: the source's own name).
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
                   EffectWorkspace* workspace, const RunOptions& run = RunOptions(),
-                  FileWarnings* warnings = nullptr, MemoryBudget* memory = nullptr);
+                  FileWarnings* warnings = nullptr, MemoryBudget* memory = nullptr,
+                  OutputTarget* target = nullptr);
 
 // The position of the first character after the last '\' or '/' of a path;
 // 0 when there is none.

@@ -62,13 +62,36 @@ private:
 
 // Opens an existing file for reading (no sharing on Windows).
 File OpenForReading(const std::wstring& path);
+// Opens an existing file for reading while others may read it too (a photo
+// given twice is read by two jobs at once); writers are kept out on Windows.
+File OpenForSharedReading(const std::wstring& path);
 // Creates a file for writing, replacing one of the same name (no sharing).
 File CreateForWriting(const std::wstring& path);
 // Opens a file for reading and writing, creating it when missing (no
 // sharing). Used to rewrite a file in place.
 File OpenForUpdate(const std::wstring& path);
+// Creates a new file for writing (no sharing); fails when the name exists.
+File CreateNewFile(const std::wstring& path);
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::wstring& path);
+
+enum class MoveResult { kMoved, kExists, kFailed };
+// Renames a file, never replacing one: kExists when the new name is taken
+// (as the file system sees names, so on a file system that ignores case a
+// name differing only in case is taken too).
+MoveResult MoveWithoutReplacing(const std::wstring& from, const std::wstring& to);
+
+// True when the file system takes two file names for the same name:
+// ignoring case on Windows (its own ordinal rule, as NTFS compares), byte
+// for byte elsewhere.
+bool SameFileName(const std::wstring& a, const std::wstring& b);
+// A key that two names SameFileName takes for the same always share, so
+// names with different keys never clash. Names may share a key and differ.
+std::wstring FileNameKey(const std::wstring& name);
+
+// The system's reason for the last failed call of this thread, as one line
+// of text (strerror, FormatMessageW).
+std::wstring LastErrorText();
 
 // Creates one folder; false when it exists already or cannot be made.
 bool MakeFolder(const std::wstring& path);

@@ -13,6 +13,8 @@
 #include "batch/app_folder.h"
 #include "batch/batch_items.h"
 #include "batch/history.h"
+#include "pipeline/jpeg_decode.h"
+#include "pipeline/process_image.h"
 #include "platform/platform.h"
 #include "pipeline/memory_budget.h"
 #include "tests/test_support.h"
@@ -465,6 +467,92 @@ TEST_F(BatchRunTest, SeveralJobsWriteTheSameBytes) {
         EXPECT_TRUE(ReadWholeFile(JoinPath(one.outputFolder, name)) ==
                     ReadWholeFile(JoinPath(four.outputFolder, name)))
             << plat::EncodeUtf8(name);
+    }
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A picture the library reads to its end without a warning.
+bool DecodesCleanly(const std::wstring& path) {
+    plat::File file = plat::OpenForReading(path);
+    DecodedJpeg decoded;
+    if (DecodeJpeg(&file, 0, false, &decoded) != DecodeStatus::kOk) return false;
+    FreeImageRows(&decoded.image);
+    return decoded.warnings == 0;
+}
+
+// Items of the same output name, run with 1, 2 and 4 jobs: every job count
+// gives the same names and bytes, the later item takes "name (2).jpg" and
+// its line says so, and nothing but the pictures and the report is left.
+TEST_F(BatchRunTest, SameNamesGetNumberedNamesInItemOrder) {
+    std::wstring a = MakeScratchFolder(L"SameNames_a"), b = MakeScratchFolder(L"SameNames_b");
+    auto put = [](const std::wstring& folder, const std::wstring& name, const wchar_t* fixture) {
+        std::wstring path = JoinPath(folder, name);
+        EXPECT_TRUE(WriteWholeFile(path, ReadWholeFile(TestDataPath(fixture))));
+        return path;
+    };
+#ifdef _WIN32
+    const bool ignoresCase = true;
+#else
+    const bool ignoresCase = false;
+#endif
+    const struct {
+        const char* what;
+        std::vector<std::wstring> paths;
+        std::vector<std::wstring> saved;  // the name each item is saved under
+    } cases[] = {
+        {"same name, two folders",
+         {put(a, L"p.jpg", L"coffee.jpg"), put(b, L"p.jpg", L"cat_1001x667.jpg")},
+         {L"p.jpg", L"p (2).jpg"}},
+        {"same file twice, and a third item named like the second's new name",
+         {put(a, L"q.jpg", L"coffee.jpg"), put(a, L"q.jpg", L"coffee.jpg"),
+          put(b, L"q (2).jpg", L"astronaut_gray.jpg")},
+         {L"q.jpg", L"q (3).jpg", L"q (2).jpg"}},
+        {"names differing only in case",
+         {put(a, L"IMG_0001.JPG", L"coffee.jpg"), put(b, L"img_0001.jpg", L"cat_1001x667.jpg")},
+         {L"IMG_0001.JPG", ignoresCase ? L"img_0001 (2).jpg" : L"img_0001.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> names;
+        std::vector<std::string> bytes;
+        for (int jobs : {1, 2, 4}) {
+            SCOPED_TRACE(jobs);
+            UseAppFolder(MakeScratchFolder(L"SameNames_app" + std::to_wstring(jobs)));
+            BatchOutcome outcome = Run(c.paths, jobs);
+            ASSERT_TRUE(outcome.started);
+            EXPECT_EQ(outcome.successCount, c.paths.size());
+            std::vector<std::wstring> expected = c.saved;
+            expected.push_back(L"Result.txt");
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(FolderNames(outcome.outputFolder), expected);
+            // A renamed item's line ends with its new name; no other line
+            // says anything new.
+            std::string report = Report(outcome);
+            size_t renamed = 0;
+            std::vector<std::string> written;
+            for (size_t i = 0; i < c.paths.size(); ++i) {
+                if (c.saved[i] != c.paths[i].substr(FileNameOffset(c.paths[i]))) {
+                    ++renamed;
+                    EXPECT_NE(report.find(Utf16(L" (saved as " + c.saved[i] + L")\r\n\r\n")),
+                              std::string::npos);
+                }
+                const std::wstring path = JoinPath(outcome.outputFolder, c.saved[i]);
+                EXPECT_TRUE(DecodesCleanly(path)) << plat::EncodeUtf8(c.saved[i]);
+                written.push_back(ReadWholeFile(path));
+            }
+            EXPECT_EQ(Count(report, Utf16(L"(saved as ")), renamed);
+            if (jobs == 1) {
+                bytes = written;
+            } else {
+                EXPECT_TRUE(written == bytes);
+            }
+        }
     }
 }
 

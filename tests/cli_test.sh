@@ -340,6 +340,46 @@ for f in "$one"/*.jpg; do
 done
 [ "$(ls "$one" | wc -l)" -eq 7 ] || fail "expected Result.txt and 6 pictures, got: $(ls "$one" | tr '\n' ' ')"
 
+# --- Items of one name: numbered in item order, whatever --jobs says ----------
+# Two photos named alike in two folders, one file given twice, and names that
+# differ only in case (one name to Windows, two to Linux).
+decodes_cleanly() { djpeg "$1" 2>&1 >/dev/null | grep -q . && return 1; djpeg "$1" >/dev/null 2>&1; }
+mkdir -p "$src/a" "$src/b"
+cp "$data/coffee.jpg" "$src/a/p.jpg"
+cp "$data/cat_1001x667.jpg" "$src/b/p.jpg"
+cp "$data/coffee.jpg" "$src/a/IMG_0001.JPG"
+cp "$data/cat_1001x667.jpg" "$src/b/img_0001.jpg"
+if [ ${#emulator[@]} -eq 0 ]; then case_name=img_0001.jpg; else case_name='img_0001 (2).jpg'; fi
+for case in "two-folders|$src/a/p.jpg|$src/b/p.jpg|p.jpg|p (2).jpg" \
+            "same-file|$src/a/p.jpg|$src/a/p.jpg|p.jpg|p (2).jpg" \
+            "case|$src/a/IMG_0001.JPG|$src/b/img_0001.jpg|IMG_0001.JPG|$case_name"; do
+    IFS='|' read -r what first second name1 name2 <<<"$case"
+    for jobs in 1 2 4; do
+        app=$scratch/app-names-$what-$jobs
+        mkdir -p "$app"
+        cli --app-folder "$app" --jobs $jobs --scale 1/2 --quality 90 "$first" "$second" \
+            >/dev/null 2>&1 || fail "$what --jobs $jobs should exit 0"
+        out=$(output_folder "$app")
+        [ "$(ls "$out" | LC_ALL=C sort | tr '\n' '|')" = "$(printf '%s\n' Result.txt "$name1" "$name2" |
+            LC_ALL=C sort | tr '\n' '|')" ] || fail "$what --jobs $jobs: output folder holds: $(ls "$out" | tr '\n' '|')"
+        for name in "$name1" "$name2"; do
+            if command -v djpeg >/dev/null; then
+                decodes_cleanly "$out/$name" || fail "$what --jobs $jobs: $name does not decode cleanly"
+            fi
+            if [ $jobs -gt 1 ]; then
+                cmp -s "$out/$name" "$(output_folder "$scratch/app-names-$what-1")/$name" ||
+                    fail "$what --jobs $jobs: $name differs from --jobs 1"
+            fi
+        done
+        if [ "$name2" != "${second##*/}" ]; then
+            text_of "$out/Result.txt" | grep -q $'^\t.* -> .*'" (saved as $name2)"$'\r$' ||
+                fail "$what --jobs $jobs: no '(saved as $name2)' line: $(text_of "$out/Result.txt")"
+        else
+            text_of "$out/Result.txt" | grep -q 'saved as' && fail "$what --jobs $jobs: a line says 'saved as'"
+        fi
+    done
+done
+
 # --- Ctrl+C: the file in progress finishes, no new one starts -------------------
 # Wine passes no terminal signal on to a console program, so the native build
 # checks this one.
@@ -368,6 +408,47 @@ if [ ${#emulator[@]} -eq 0 ]; then
         fail "no canceled line in History.txt"
     written=$(grep -c '^cat1.jpg' "$scratch/result.txt")
     [ "$written" -ge 2 ] && [ "$written" -lt 100 ] || fail "Ctrl+C: $written items reported"
+fi
+
+# --- Killed in the middle: no cut picture under a picture's name ---------------
+# Large outputs, so that the kill lands while files are being written; what
+# is left may include "~N.part" files, never a damaged *.jpg.
+if [ ${#emulator[@]} -eq 0 ] && command -v djpeg >/dev/null; then
+    many=()
+    for i in $(seq 1 40); do many+=("$src/cat$((i % 5 + 1)).jpg"); done
+    app=$scratch/app-killed
+    mkdir -p "$app"
+    "$cli" --app-folder "$app" --jobs 2 --long-edge 4000 --enlarge --quality 100 "${many[@]}" \
+        >/dev/null 2>"$scratch/err.txt" &
+    pid=$!
+    for _ in $(seq 1 400); do
+        grep -q '^4/40' "$scratch/err.txt" 2>/dev/null && break
+        sleep 0.05
+    done
+    sleep 0.3
+    kill -KILL $pid
+    wait $pid 2>/dev/null
+    out=$(output_folder "$app")
+    checked=0
+    for f in "$out"/*.jpg; do
+        [ -e "$f" ] || continue
+        checked=$((checked + 1))
+        decodes_cleanly "$f" || fail "killed run: ${f##*/} does not decode cleanly"
+    done
+    [ $checked -gt 0 ] || fail "killed run: no picture was finished before the kill"
+fi
+
+# --- A write cut short (a file-size limit): no file but the report -------------
+if [ ${#emulator[@]} -eq 0 ]; then
+    app=$scratch/app-limit
+    mkdir -p "$app"
+    (trap '' XFSZ; ulimit -f 64; "$cli" --app-folder "$app" --scale 1/1 --quality 100 \
+        "$src/cat1.jpg" >/dev/null 2>"$scratch/err.txt")
+    [ $? -eq 1 ] || fail "a write cut short should exit 1"
+    out=$(output_folder "$app")
+    [ "$(ls "$out")" = Result.txt ] || fail "a write cut short left: $(ls "$out" | tr '\n' ' ')"
+    text_of "$out/Result.txt" | grep -q $'^\tFailed to write a new file "cat1.jpg"' ||
+        fail "a write cut short: $(text_of "$out/Result.txt")"
 fi
 
 if [ $failures -ne 0 ]; then

@@ -9,7 +9,11 @@
 #include "tests/test_support.h"
 
 #ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <filesystem>
 #endif
 
 namespace {
@@ -124,13 +128,17 @@ TEST(ProcessImage, PixelSizesApplyToThePictureAsShown) {
         EXPECT_TRUE(r.ok);
         EXPECT_EQ(r.message, c.message);
 
-        plat::File written = plat::OpenForReading(JoinPath(out, c.fixture));
-        DecodedJpeg d;
-        ASSERT_EQ(DecodeJpeg(&written, 0, false, &d), DecodeStatus::kOk);
-        ImageRowsHolder hold(&d.image);
-        EXPECT_EQ(d.image.width, c.fileW) << plat::EncodeUtf8(c.message);
-        EXPECT_EQ(d.image.height, c.fileH) << plat::EncodeUtf8(c.message);
-        EXPECT_EQ(d.image.bytesPerPixel, c.bytesPerPixel) << plat::EncodeUtf8(c.message);
+        {
+            plat::File written = plat::OpenForReading(JoinPath(out, c.fixture));
+            DecodedJpeg d;
+            ASSERT_EQ(DecodeJpeg(&written, 0, false, &d), DecodeStatus::kOk);
+            ImageRowsHolder hold(&d.image);
+            EXPECT_EQ(d.image.width, c.fileW) << plat::EncodeUtf8(c.message);
+            EXPECT_EQ(d.image.height, c.fileH) << plat::EncodeUtf8(c.message);
+            EXPECT_EQ(d.image.bytesPerPixel, c.bytesPerPixel) << plat::EncodeUtf8(c.message);
+        }
+        // An output is never replaced: the next case needs the name free.
+        plat::RemoveFile(JoinPath(out, c.fixture));
     }
 }
 
@@ -175,19 +183,47 @@ TEST(ProcessImage, LongMessageIsCutToTheBuffer) {
 }
 
 #ifndef _WIN32
-TEST(ProcessImage, FailedWriteRemovesThePartialFile) {
-    // The output name leads to a device that is always full.
+// Under a file-size limit that cuts the write short, as a full disk does:
+// true when the file fails with the library's write message.
+bool FailsUnderFileSizeLimit(const std::wstring& source, const std::wstring& out) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Outcome r = Process(source, out, DefaultSettings());
+    return !r.ok && r.message == L"Failed to write a new file \"big.jpg\". (Output file write "
+                                 L"error --- out of disk space?)";
+}
+
+TEST(ProcessImage, FailedWriteLeavesNothingBehind) {
     std::wstring folder = MakeScratchFolder(L"process_full");
     std::wstring out = MakeScratchFolder(L"process_full_out");
     std::wstring source = JoinPath(folder, L"big.jpg");
+    ASSERT_TRUE(WriteWholeFile(source, ReadWholeFile(TestDataPath(L"cat_1001x667.jpg"))));
+    // In a child process, which alone gets the limit.
+    EXPECT_EXIT(exit(FailsUnderFileSizeLimit(source, out) ? 0 : 1), ::testing::ExitedWithCode(0),
+                "");
+    EXPECT_TRUE(std::filesystem::is_empty(plat::EncodeUtf8(out)));
+}
+
+TEST(ProcessImage, AnOutputIsNeverReplaced) {
+    // The name is taken by a link to a device that is always full: writing
+    // through it would fail, replacing it would lose it. The picture takes
+    // the next free name instead.
+    std::wstring folder = MakeScratchFolder(L"process_taken");
+    std::wstring out = MakeScratchFolder(L"process_taken_out");
+    std::wstring source = JoinPath(folder, L"big.jpg");
     ASSERT_TRUE(WriteWholeFile(source, ReadWholeFile(TestDataPath(L"coffee.jpg"))));
     std::string link = plat::EncodeUtf8(JoinPath(out, L"big.jpg"));
-    if (symlink("/dev/full", link.c_str()) != 0) GTEST_SKIP() << "no /dev/full";
-    Outcome r = Process(source, out, DefaultSettings());
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.message,
-              L"Failed to write a new file \"big.jpg\". (Output file write error --- out of disk space?)");
-    EXPECT_EQ(plat::GetPathAttributes(JoinPath(out, L"big.jpg")), plat::kAttrInvalid);
+    ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+    wchar_t message[kMessageLength];
+    OutputTarget target;
+    EXPECT_TRUE(ProcessImage(message, source, out, DefaultSettings(), nullptr, RunOptions(),
+                             nullptr, nullptr, &target));
+    EXPECT_EQ(target.savedName, L"big (2).jpg");
+    char buffer[64] = {};
+    EXPECT_EQ(readlink(link.c_str(), buffer, sizeof buffer - 1), 9);
+    EXPECT_STREQ(buffer, "/dev/full");
+    EXPECT_TRUE(FileExists(JoinPath(out, L"big (2).jpg")));
 }
 #endif
 

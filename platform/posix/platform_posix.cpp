@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <thread>
 
@@ -67,6 +69,8 @@ File OpenForReading(const std::wstring& path) {
     return File(fd);
 }
 
+File OpenForSharedReading(const std::wstring& path) { return OpenForReading(path); }
+
 File CreateForWriting(const std::wstring& path) {
     int fd = open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     return fd < 0 ? File() : File(fd);
@@ -87,7 +91,43 @@ bool File::TryLockExclusive() {
     return handle_ != kInvalid && flock((int)handle_, LOCK_EX | LOCK_NB) == 0;
 }
 
+File CreateNewFile(const std::wstring& path) {
+    int fd = open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return fd < 0 ? File() : File(fd);
+}
+
 bool RemoveFile(const std::wstring& path) { return unlink(OsPath(path).c_str()) == 0; }
+
+// renameat2 with RENAME_NOREPLACE where the file system has it; otherwise a
+// hard link to the new name (which fails on a taken name) and the removal
+// of the old one. A file system with neither gets a look before the rename,
+// the best it allows.
+MoveResult MoveWithoutReplacing(const std::wstring& from, const std::wstring& to) {
+    const std::string source = OsPath(from), target = OsPath(to);
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return MoveResult::kMoved;
+    if (errno == EEXIST) return MoveResult::kExists;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return MoveResult::kFailed;
+    if (link(source.c_str(), target.c_str()) == 0) {
+        unlink(source.c_str());
+        return MoveResult::kMoved;
+    }
+    if (errno == EEXIST) return MoveResult::kExists;
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return MoveResult::kFailed;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0) return MoveResult::kExists;
+    return rename(source.c_str(), target.c_str()) == 0 ? MoveResult::kMoved : MoveResult::kFailed;
+}
+
+bool SameFileName(const std::wstring& a, const std::wstring& b) { return a == b; }
+
+std::wstring FileNameKey(const std::wstring& name) { return name; }
+
+std::wstring LastErrorText() {
+    char buffer[256];
+    // The GNU strerror_r returns the text, which may not be in buffer.
+    return DecodeUtf8(strerror_r(errno, buffer, sizeof buffer));
+}
 
 bool MakeFolder(const std::wstring& path) { return mkdir(OsPath(path).c_str(), 0755) == 0; }
 

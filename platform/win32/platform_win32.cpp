@@ -68,6 +68,11 @@ File OpenForReading(const std::wstring& path) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+File OpenForSharedReading(const std::wstring& path) {
+    return FromHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 File CreateForWriting(const std::wstring& path) {
     return FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -78,7 +83,49 @@ File OpenForUpdate(const std::wstring& path) {
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+File CreateNewFile(const std::wstring& path) {
+    return FromHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 bool RemoveFile(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
+
+// Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+MoveResult MoveWithoutReplacing(const std::wstring& from, const std::wstring& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), 0)) return MoveResult::kMoved;
+    DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? MoveResult::kExists
+                                                                       : MoveResult::kFailed;
+}
+
+// The ordinal comparison that ignores case is the file system's own:
+// _wcsicmp follows the C library's locale instead and takes "Été"
+// and "été" for different names.
+bool SameFileName(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.data(), (int)a.size(), b.data(), (int)b.size(), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Letters and every code unit past ASCII become one mark, so names that
+// differ only in case (in any script) share their key; digits and
+// punctuation still tell most names apart.
+std::wstring FileNameKey(const std::wstring& name) {
+    std::wstring key = name;
+    for (wchar_t& c : key) {
+        if (c >= 0x80 || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) c = L'?';
+    }
+    return key;
+}
+
+std::wstring LastErrorText() {
+    DWORD error = GetLastError();
+    wchar_t text[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             error, 0, text, 512, nullptr);
+    while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+    if (n == 0) return L"error " + std::to_wstring(error);
+    return std::wstring(text, n);
+}
 
 bool MakeFolder(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) != 0; }
 
