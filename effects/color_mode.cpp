@@ -1,12 +1,21 @@
 // Color modes, applied row by row (the sepias and Mono Color split each row
 // into color planes, block by block, so that their arithmetic vectorises in
 // 16-bit lanes); the integer families (Fade, the sepias, Negative) are fixed
-// point with shifts, Vivid is the double-precision HSV round trip with the
-// parts that depend only on a pixel's largest and smallest byte read from
-// tables, and Mono Color uses an exact integer form of its double luminance.
+// point with shifts, Vivid is the double-precision HSV round trip, estimated
+// in floats where the estimate cannot truncate differently, with the parts
+// that depend only on a pixel's largest and smallest byte read from tables,
+// and Mono Color uses an exact integer form of its double luminance.
 #include "effects/color_mode.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+
 #include "effects/kernel_dispatch.h"
+
+#if VR_AVX2_BUILD
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -16,7 +25,7 @@ namespace {
 struct VividTables {
     double unit[256];  // byte / 255.0
     double saturation[4][256 * 256];
-    uint8_t low[4][256 * 256];
+    int32_t low[4][256 * 256];  // 32 bits, so that eight can be gathered at once
 };
 
 void FillVividTables(VividTables& t) {
@@ -36,7 +45,7 @@ void FillVividTables(VividTables& t) {
     }
 }
 
-// Filled once, on the first Vivid picture (2.3 MB, about a millisecond),
+// Filled once, on the first Vivid picture (3 MB, about a millisecond),
 // in static storage: far too large for a thread's stack.
 const VividTables& GetVividTables() {
     static VividTables tables;

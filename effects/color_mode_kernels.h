@@ -43,33 +43,171 @@ constexpr int32_t kTintOffsets[4][3] = {
 // byte comes from T (hue rising) or Q (hue falling) with the same roundings
 // as the six-way HSV table. Ties come out the same either way: a middle byte
 // equal to the largest gets V, and one equal to the smallest gets P.
-void VividRow(uint8_t* p, int width, const double* unit, const double* saturation,
-              const uint8_t* low) {
-    for (int x = 0; x < width; ++x, p += 3) {
-        const int R = p[0], G = p[1], B = p[2];
-        const int rg = R > G ? R : G;
-        const int hi = rg > B ? rg : B;
-        const int rgLo = R < G ? R : G;
-        const int lo = rgLo < B ? rgLo : B;
-        const int mid = R + G + B - hi - lo;
-        // Which HSV branch: red is tested first, then green, then blue.
-        const bool rMax = R == hi;
-        const bool gMax = !rMax && G == hi;
-        const bool falling = rMax ? G < B : (gMax ? B < R : R < G);
-        const double start = rMax ? (falling ? 6.0 : 0.0) : (gMax ? 2.0 : 4.0);
-        const double whole = falling ? start - 1.0 : start;
-        const double v = unit[hi];
-        const double d = hi == lo ? 1.0 : v - unit[lo];  // gray: every byte is kept
-        const double y = (unit[mid] - unit[lo]) / d;
-        const double f = (start + (falling ? -y : y)) - whole;
-        const double g = falling ? f : 1.0 - f;
-        const int pair = hi * 256 + lo;
-        const uint8_t m = (uint8_t)(int)(((1.0 - g * saturation[pair]) * v) * 255.0);
-        const uint8_t l = low[pair];
-        p[0] = R == hi ? (uint8_t)R : (R == lo ? l : m);
-        p[1] = G == hi ? (uint8_t)G : (G == lo ? l : m);
-        p[2] = B == hi ? (uint8_t)B : (B == lo ? l : m);
+// Returns the new middle byte of a pixel (meaningless for a gray one).
+inline uint8_t VividMiddle(int R, int G, int B, int hi, int lo, int mid, const double* unit,
+                           const double* saturation) {
+    // Which HSV branch: red is tested first, then green, then blue.
+    const bool rMax = R == hi;
+    const bool gMax = !rMax && G == hi;
+    const bool falling = rMax ? G < B : (gMax ? B < R : R < G);
+    const double start = rMax ? (falling ? 6.0 : 0.0) : (gMax ? 2.0 : 4.0);
+    const double whole = falling ? start - 1.0 : start;
+    const double v = unit[hi];
+    const double d = hi == lo ? 1.0 : v - unit[lo];  // gray: every byte is kept
+    const double y = (unit[mid] - unit[lo]) / d;
+    const double f = (start + (falling ? -y : y)) - whole;
+    const double g = falling ? f : 1.0 - f;
+    return (uint8_t)(int)(((1.0 - g * saturation[hi * 256 + lo]) * v) * 255.0);
+}
+
+// Both rising and falling, g is 1 - y in exact arithmetic, and S' * hi is
+// (1 + boost) * (hi - lo) or, where S' is cut to 1, hi. So the middle byte
+// is the truncation of hi - K * (hi - mid) with K = min(1 + boost,
+// hi / (hi - lo)). That estimate, in floats, is within 1e-4 of the double
+// result (K is within 2^-23 of its value relative to it, K * (hi - mid) is
+// at most hi, each rounding after it at most 2^-24 of a value below 256,
+// and the double steps add less than 1e-12). Where its fraction lies at
+// least kVividMargin from a whole number, both truncate alike; the others
+// (middle bytes on a whole number or near one) take the double steps.
+constexpr float kVividMargin = 1.0f / 1024.0f;
+
+// The doubtful middle bytes (a sixth to a tenth of a photo's pixels: with
+// the boost a tenth or a fifth, every 10th or 5th step from the largest
+// byte lands on a whole number) come from few distinct colors, so their
+// double results are kept in a small direct-mapped cache: each entry holds
+// a color (red << 16 | green << 8 | blue) above its byte. White is never
+// doubtful, so the all-ones entry means empty. Without a cache (null) every
+// one takes the double steps.
+constexpr int kVividCacheBits = 14;
+constexpr uint32_t kVividCacheEmpty = 0xFFFFFFFFu;
+
+inline uint8_t ExactVividMiddle(int R, int G, int B, const double* unit,
+                                const double* saturation, uint32_t* cache) {
+    const int hi = R > G ? (R > B ? R : B) : (G > B ? G : B);
+    const int lo = R < G ? (R < B ? R : B) : (G < B ? G : B);
+    const int mid = R + G + B - hi - lo;
+    if (cache == nullptr) return VividMiddle(R, G, B, hi, lo, mid, unit, saturation);
+    const uint32_t color = (uint32_t)R << 16 | (uint32_t)G << 8 | (uint32_t)B;
+    uint32_t& entry = cache[(color * 2654435761u) >> (32 - kVividCacheBits)];
+    if (entry >> 8 == color) return (uint8_t)entry;
+    const uint8_t m = VividMiddle(R, G, B, hi, lo, mid, unit, saturation);
+    entry = color << 8 | m;
+    return m;
+}
+
+// Writes the new bytes of one pixel in place, by the double steps.
+inline void VividPixel(uint8_t* q, const double* unit, const double* saturation,
+                       const int32_t* low) {
+    const int R = q[0], G = q[1], B = q[2];
+    const int rg = R > G ? R : G, rgLo = R < G ? R : G;
+    const int hi = rg > B ? rg : B, lo = rgLo < B ? rgLo : B;
+    const int mid = R + G + B - hi - lo;
+    const uint8_t m = VividMiddle(R, G, B, hi, lo, mid, unit, saturation);
+    const uint8_t l = (uint8_t)low[hi * 256 + lo];
+    q[0] = R == hi ? (uint8_t)R : (R == lo ? l : m);
+    q[1] = G == hi ? (uint8_t)G : (G == lo ? l : m);
+    q[2] = B == hi ? (uint8_t)B : (B == lo ? l : m);
+}
+
+#if VR_KERNEL_AVX2
+// Pixels 0..7 at q, in place, the table reads gathered. Reads 28 bytes
+// from q and writes the first 24. A doubtful middle byte is looked up in
+// the cache; the pixels whose color is not there keep the estimate, and
+// their bits are returned (bit i for pixel i) with their original colors
+// in `colors`, for the caller to correct.
+inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low,
+                             const uint32_t* cache, uint32_t* colors) {
+    // Pixels 0..3 from the low lane (bytes 0..11), 4..7 from the high lane
+    // (bytes 12..23), each byte spread to a 32-bit lane.
+    const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
+                                            _mm_loadu_si128((const __m128i*)(q + 12)));
+    // Byte c of every pixel (c = 0, 1, 2) in the low byte of its lane.
+    auto pick = [&](char c) {
+        const __m128i lane = _mm_setr_epi8(c, -1, -1, -1, (char)(c + 3), -1, -1, -1, (char)(c + 6),
+                                           -1, -1, -1, (char)(c + 9), -1, -1, -1);
+        return _mm256_shuffle_epi8(bytes, _mm256_broadcastsi128_si256(lane));
+    };
+    const __m256i R = pick(0), G = pick(1), B = pick(2);
+    const __m256i hi = _mm256_max_epi32(_mm256_max_epi32(R, G), B);
+    const __m256i lo = _mm256_min_epi32(_mm256_min_epi32(R, G), B);
+    const __m256i mid =
+        _mm256_sub_epi32(_mm256_sub_epi32(_mm256_add_epi32(_mm256_add_epi32(R, G), B), hi), lo);
+    const __m256i pair = _mm256_add_epi32(_mm256_slli_epi32(hi, 8), lo);
+    const __m256 hiFloat = _mm256_cvtepi32_ps(hi);
+    const __m256 k = _mm256_min_ps(
+        _mm256_set1_ps(gain), _mm256_div_ps(hiFloat, _mm256_cvtepi32_ps(_mm256_sub_epi32(hi, lo))));
+    const __m256i l = _mm256_i32gather_epi32((const int*)low, pair, 4);
+    const __m256 estimate =
+        _mm256_sub_ps(hiFloat, _mm256_mul_ps(k, _mm256_cvtepi32_ps(_mm256_sub_epi32(hi, mid))));
+    __m256i m = _mm256_cvttps_epi32(estimate);
+    const __m256 fraction = _mm256_sub_ps(estimate, _mm256_cvtepi32_ps(m));
+    const __m256 near = _mm256_or_ps(
+        _mm256_cmp_ps(fraction, _mm256_set1_ps(kVividMargin), _CMP_LT_OQ),
+        _mm256_cmp_ps(fraction, _mm256_set1_ps(1.0f - kVividMargin), _CMP_GT_OQ));
+    const __m256i end =
+        _mm256_or_si256(_mm256_cmpeq_epi32(mid, hi), _mm256_cmpeq_epi32(mid, lo));
+    const __m256i doubt = _mm256_andnot_si256(end, _mm256_castps_si256(near));
+    unsigned missed = 0;
+    if (!_mm256_testz_si256(doubt, doubt)) {
+        const __m256i color = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi32(R, 16), _mm256_slli_epi32(G, 8)), B);
+        __m256i hit = _mm256_setzero_si256();
+        if (cache != nullptr) {
+            const __m256i slot =
+                _mm256_srli_epi32(_mm256_mullo_epi32(color, _mm256_set1_epi32((int)2654435761u)),
+                                  32 - kVividCacheBits);
+            const __m256i entry = _mm256_mask_i32gather_epi32(
+                _mm256_set1_epi32(-1), (const int*)cache, slot, doubt, 4);
+            hit = _mm256_and_si256(doubt, _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), color));
+            m = _mm256_blendv_epi8(m, _mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), hit);
+        }
+        missed = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(hit, doubt)));
+        if (missed != 0) _mm256_storeu_si256((__m256i*)colors, color);
     }
+    auto place = [&](__m256i c) {
+        const __m256i v = _mm256_blendv_epi8(m, l, _mm256_cmpeq_epi32(c, lo));
+        return _mm256_blendv_epi8(v, c, _mm256_cmpeq_epi32(c, hi));
+    };
+    // Each 32-bit lane becomes red | green << 8 | blue << 16, and the
+    // first 12 bytes of each 128-bit lane the four pixels in order.
+    const __m256i packed = _mm256_or_si256(
+        _mm256_or_si256(place(R), _mm256_slli_epi32(place(G), 8)), _mm256_slli_epi32(place(B), 16));
+    const __m128i squeezeLane = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i out = _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(squeezeLane));
+    const __m128i high = _mm256_extracti128_si256(out, 1);
+    // The low lane's 4 spare bytes land on bytes 12..15, which the high
+    // lane's 12 bytes then overwrite.
+    _mm_storeu_si128((__m128i*)q, _mm256_castsi256_si128(out));
+    _mm_storel_epi64((__m128i*)(q + 12), high);
+    const int32_t last = _mm_extract_epi32(high, 2);
+    __builtin_memcpy(q + 20, &last, 4);
+    return missed;
+}
+#endif
+
+void VividRow(uint8_t* p, int width, const double* unit, const double* saturation,
+              float gain, const int32_t* low, uint32_t* cache) {
+    int x = 0;
+#if VR_KERNEL_AVX2
+    alignas(32) uint32_t colors[8];
+    for (; 3 * x + 28 <= 3 * width; x += 8) {
+        uint8_t* q = p + 3 * x;
+        _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);  // the pass waits on memory otherwise
+        for (unsigned bits = VividPixels8(q, gain, low, cache, colors); bits != 0;
+             bits &= bits - 1) {
+            const int i = __builtin_ctz(bits);
+            const int R = colors[i] >> 16, G = (colors[i] >> 8) & 0xFF, B = colors[i] & 0xFF;
+            // The three bytes differ: exactly one is neither largest nor
+            // smallest.
+            const int c = (R < G) != (R < B) ? 0 : ((G < R) != (G < B) ? 1 : 2);
+            q[3 * i + c] = ExactVividMiddle(R, G, B, unit, saturation, cache);
+        }
+    }
+#else
+    (void)gain;  // the baseline build takes the double steps for every pixel
+    (void)cache;
+#endif
+    for (; x < width; ++x) VividPixel(p + 3 * x, unit, saturation, low);
 }
 
 // Blend toward the gray level y = Luma21 >> 21: keep 3/4, 1/2, 1/4 or none.
@@ -237,8 +375,13 @@ void RecolorPicture(uint8_t** rows, int width, int height, int colorMode, Packed
     if (colorMode <= kColorVivid4) {
         const VividTables& t = GetVividTables();
         const int k = colorMode - kColorVivid1;
+        const float gain = (float)(1.0 + 0.1 * (k + 1));  // 1 + the boost
+        // The cache only saves time: without memory for it, each doubtful
+        // byte takes the double steps.
+        std::unique_ptr<uint32_t[]> cache(new (std::nothrow) uint32_t[1u << kVividCacheBits]);
+        if (cache) std::fill_n(cache.get(), 1u << kVividCacheBits, kVividCacheEmpty);
         for (int y = 0; y < height; ++y) {
-            VividRow(rows[y], width, t.unit, t.saturation[k], t.low[k]);
+            VividRow(rows[y], width, t.unit, t.saturation[k], gain, t.low[k], cache.get());
         }
         return;
     }
