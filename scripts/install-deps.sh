@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build and the tests need and
 # is not on the machine yet, then builds libjpeg-turbo for the Windows build
-# into its cache (once). Quiet and quick when everything is there.
+# into its cache (once). Quiet and quick when everything is there. Given
+# package names, installs just those when missing (for optional tools).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -16,6 +17,11 @@ packages=(
   icoutils zip unzip
   nlohmann-json3-dev libstb-dev unicode-data
 )
+only_given=0
+if [ $# -gt 0 ]; then
+  packages=("$@")
+  only_given=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,6 +34,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+[ $only_given = 1 ] && exit 0
 
 # The Windows build's JPEG library, from Debian's source package.
 "$here/build-jpeg-mingw.sh"
