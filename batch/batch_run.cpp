@@ -252,7 +252,35 @@ std::vector<std::wstring> OwnOutputNames(BatchItems& items, uint32_t count) {
     return names;
 }
 
-BatchOutcome StopWithError(BatchItems& items, BatchProgress& progress, const wchar_t* message) {
+// Room for the output folder's name after the application folder: a
+// separator, "2026_12_06_0905_07" and " (99999)".
+constexpr size_t kFolderNameLength = 32;
+
+// Makes the run's output folder in appFolder, named by its start time; when
+// that name is taken (two runs in one second), the same name with " (2)",
+// " (3)" .... On failure folder holds the last name tried and *reason why.
+bool MakeOutputFolder(const wchar_t* appFolder, const plat::LocalTime& time, wchar_t* folder,
+                      size_t size, std::wstring* reason) {
+    for (int number = 1; number < 100000; ++number) {
+        int n = swprintf(folder, size, L"%ls%ls%04d_%02d_%02d_%02d%02d_%02d", appFolder,
+                         SeparatorAfter(appFolder), time.year, time.month, time.day, time.hour,
+                         time.minute, time.second);
+        if (number > 1 && n > 0) swprintf(folder + n, size - (size_t)n, L" (%d)", number);
+        switch (plat::MakeNewFolder(folder)) {
+            case plat::FolderResult::kMade:
+                return true;
+            case plat::FolderResult::kExists:
+                continue;
+            case plat::FolderResult::kFailed:
+                *reason = plat::LastErrorText();
+                return false;
+        }
+    }
+    *reason = L"every numbered name is taken";
+    return false;
+}
+
+BatchOutcome StopWithError(BatchItems& items, BatchProgress& progress, const std::wstring& message) {
     progress.ShowError(message);
     items.Release();
     progress.Finished();
@@ -299,25 +327,29 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     const size_t appLength = GetAppFolder(nullptr, 0);
     std::unique_ptr<wchar_t[]> appFolder = NewText(appLength + 1);
     if (!appFolder) return StopWithError(items, progress, L"Fail to allocate memory for appFolder.");
-    std::unique_ptr<wchar_t[]> dstFolder = NewText(appLength + 20);
+    std::unique_ptr<wchar_t[]> dstFolder = NewText(appLength + kFolderNameLength);
     if (!dstFolder) return StopWithError(items, progress, L"Fail to allocate memory for dstFolder.");
     if (GetAppFolder(appFolder.get(), appLength + 1) >= appLength + 1)
         appFolder[0] = 0;  // it grew meanwhile: the current folder it is
     const plat::LocalTime time = plat::GetLocalClock();
-    swprintf(dstFolder.get(), appLength + 20, L"%ls%ls%04d_%02d_%02d_%02d%02d_%02d",
-             appFolder.get(), SeparatorAfter(appFolder.get()), time.year, time.month, time.day,
-             time.hour, time.minute, time.second);
-    if (!plat::MakeFolder(dstFolder.get()))
-        return StopWithError(items, progress, L"Fail to create a new folder.");
+    std::wstring reason;
+    if (!MakeOutputFolder(appFolder.get(), time, dstFolder.get(), appLength + kFolderNameLength,
+                          &reason))
+        return StopWithError(items, progress,
+                             L"Fail to create a new folder \"" + std::wstring(dstFolder.get()) +
+                                 L"\". (" + reason + L")");
 
-    std::unique_ptr<wchar_t[]> infoFullPath = NewText(appLength + 40);
+    std::unique_ptr<wchar_t[]> infoFullPath = NewText(appLength + kFolderNameLength + 20);
     if (!infoFullPath)
         return StopWithError(items, progress, L"Fail to allocate memory for infoFullPath.");
     const wchar_t separator[2] = {plat::kPathSeparator, 0};
-    swprintf(infoFullPath.get(), appLength + 40, L"%ls%ls%ls", dstFolder.get(), separator,
-             L"Result.txt");
+    swprintf(infoFullPath.get(), appLength + kFolderNameLength + 20, L"%ls%ls%ls", dstFolder.get(),
+             separator, L"Result.txt");
     Report report(plat::CreateForWriting(infoFullPath.get()));
-    if (!report.IsOpen()) return StopWithError(items, progress, L"Fail to create Result.txt.");
+    if (!report.IsOpen())
+        return StopWithError(items, progress,
+                             L"Fail to create Result.txt \"" + std::wstring(infoFullPath.get()) +
+                                 L"\". (" + plat::LastErrorText() + L")");
 
     BatchOutcome outcome;
     try {

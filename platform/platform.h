@@ -93,8 +93,14 @@ std::wstring FileNameKey(const std::wstring& name);
 // of text (strerror, FormatMessageW).
 std::wstring LastErrorText();
 
+enum class FolderResult { kMade, kExists, kFailed };
+// Creates one folder: kExists when the name is taken already, kFailed when
+// it cannot be made (LastErrorText says why).
+FolderResult MakeNewFolder(const std::wstring& path);
 // Creates one folder; false when it exists already or cannot be made.
-bool MakeFolder(const std::wstring& path);
+inline bool MakeFolder(const std::wstring& path) {
+    return MakeNewFolder(path) == FolderResult::kMade;
+}
 
 enum : uint32_t {
     kAttrInvalid = 0xFFFFFFFFu,  // the path does not exist or cannot be read

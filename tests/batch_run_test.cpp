@@ -300,21 +300,44 @@ TEST_F(BatchRunTest, ItemThatVanishedIsReportedAsUnopenable) {
     EXPECT_EQ(outcome.successCount, 0u);
 }
 
-TEST_F(BatchRunTest, OutputFolderThatExistsStopsTheRun) {
-    // Occupy the names of this second and the next few, whichever the run
-    // takes.
+TEST_F(BatchRunTest, OutputFolderThatExistsGetsANumber) {
+    // Occupy the name of this second and the next few, and its " (2)",
+    // whichever second the run takes.
     plat::LocalTime now = plat::GetLocalClock();
+    if (now.second > 56) GTEST_SKIP() << "the minute turns during the test";
     for (int ahead = 0; ahead < 3; ++ahead) {
         wchar_t name[32];
         swprintf(name, 32, L"%04d_%02d_%02d_%02d%02d_%02d", now.year, now.month, now.day,
                  now.hour, now.minute, now.second + ahead);
-        plat::MakeFolder(JoinPath(app_, name));
+        ASSERT_TRUE(plat::MakeFolder(JoinPath(app_, name)));
+        ASSERT_TRUE(plat::MakeFolder(JoinPath(app_, name + std::wstring(L" (2)"))));
     }
-    if (now.second > 56) GTEST_SKIP() << "the minute turns during the test";
     std::wstring photo = Copy(L"coffee.jpg", L"coffee.jpg");
     BatchOutcome outcome = Run({photo});
+    ASSERT_TRUE(outcome.started);
+    ASSERT_GT(outcome.outputFolder.size(), 4u);
+    const size_t cut = outcome.outputFolder.size() - 4;
+    EXPECT_EQ(outcome.outputFolder.substr(cut), L" (3)");
+    const std::wstring stamp = StampOf(outcome.outputFolder.substr(0, cut));
+    EXPECT_EQ(Report(outcome), Utf16(ReportHeader(stamp, src_ + kSep, 1) +
+                                     L"coffee.jpg\r\n\t600 x 400 -> 300 x 200\r\n\r\n"));
+    EXPECT_EQ(History(), Utf16(HistoryEntry(stamp, src_ + kSep, L"1/1", false)));
+    EXPECT_TRUE(progress_.errors.empty());
+}
+
+TEST_F(BatchRunTest, OutputFolderThatCannotBeMadeNamesPathAndReason) {
+    const std::wstring missing = JoinPath(app_, L"missing");
+    UseAppFolder(missing);
+    BatchOutcome outcome = Run({Copy(L"coffee.jpg", L"coffee.jpg")});
     EXPECT_FALSE(outcome.started);
-    EXPECT_EQ(progress_.errors, std::vector<std::wstring>{L"Fail to create a new folder."});
+    ASSERT_EQ(progress_.errors.size(), 1u);
+    const std::wstring& error = progress_.errors[0];
+    const std::wstring head = L"Fail to create a new folder \"" + missing + kSep;
+    EXPECT_EQ(error.substr(0, head.size()), head) << plat::EncodeUtf8(error);
+#ifndef _WIN32
+    EXPECT_EQ(error.substr(error.size() - 30), L"\". (No such file or directory)");
+#endif
+    EXPECT_EQ(error.back(), L')');
     EXPECT_EQ(progress_.finished, 1);
     EXPECT_TRUE(progress_.opened.empty());
     EXPECT_FALSE(FileExists(JoinPath(app_, L"History.txt")));

@@ -340,6 +340,22 @@ for f in "$one"/*.jpg; do
 done
 [ "$(ls "$one" | wc -l)" -eq 7 ] || fail "expected Result.txt and 6 pictures, got: $(ls "$one" | tr '\n' ' ')"
 
+# --- Runs in one second: each gets its own folder ------------------------------
+app=$scratch/app-quick
+mkdir -p "$app"
+for run in 1 2 3; do
+    cli --app-folder "$app" "$src/gray.jpg" >/dev/null 2>&1 || fail "quick run $run should exit 0"
+done
+found=("$app"/20??_??_??_????_??*)
+[ ${#found[@]} -eq 3 ] || fail "three quick runs made ${#found[@]} folders: ${found[*]##*/}"
+for folder in "${found[@]}"; do
+    [ -e "$folder/gray.jpg" ] || fail "quick runs: ${folder##*/} has no gray.jpg"
+done
+cli --app-folder "$scratch/no-such-folder" "$src/gray.jpg" >/dev/null 2>"$scratch/err.txt"
+[ $? -eq 2 ] || fail "a missing application folder should exit 2"
+grep -q "^Error: Fail to create a new folder \".*no-such-folder.*\"\. (.\+)" "$scratch/err.txt" ||
+    fail "a missing application folder: $(cat "$scratch/err.txt")"
+
 # --- Items of one name: numbered in item order, whatever --jobs says ----------
 # Two photos named alike in two folders, one file given twice, and names that
 # differ only in case (one name to Windows, two to Linux).

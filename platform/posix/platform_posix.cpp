@@ -129,7 +129,10 @@ std::wstring LastErrorText() {
     return DecodeUtf8(strerror_r(errno, buffer, sizeof buffer));
 }
 
-bool MakeFolder(const std::wstring& path) { return mkdir(OsPath(path).c_str(), 0755) == 0; }
+FolderResult MakeNewFolder(const std::wstring& path) {
+    if (mkdir(OsPath(path).c_str(), 0755) == 0) return FolderResult::kMade;
+    return errno == EEXIST ? FolderResult::kExists : FolderResult::kFailed;
+}
 
 uint32_t GetPathAttributes(const std::wstring& path) {
     struct stat st;

@@ -127,7 +127,10 @@ std::wstring LastErrorText() {
     return std::wstring(text, n);
 }
 
-bool MakeFolder(const std::wstring& path) { return CreateDirectoryW(path.c_str(), nullptr) != 0; }
+FolderResult MakeNewFolder(const std::wstring& path) {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return FolderResult::kMade;
+    return GetLastError() == ERROR_ALREADY_EXISTS ? FolderResult::kExists : FolderResult::kFailed;
+}
 
 uint32_t GetPathAttributes(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
