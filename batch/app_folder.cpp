@@ -80,7 +80,7 @@ std::wstring CommandLineArguments(const std::wstring& commandLine) {
 const wchar_t* SeparatorAfter(const wchar_t* folder) {
     static const wchar_t separator[2] = {plat::kPathSeparator, 0};
     size_t length = wcslen(folder);
-    return length == 0 || IsSeparator(folder[length - 1]) ? L"" : separator;
+    return length == 0 || plat::IsPathSeparator(folder[length - 1]) ? L"" : separator;
 }
 
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name) {

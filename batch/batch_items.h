@@ -18,6 +18,10 @@ public:
     virtual std::wstring Path(uint32_t index) = 0;
     // The run no longer needs the list (the drop handle can be let go).
     virtual void Release() {}
+    // For an item the list already knows to be a failure (a folder with no
+    // JPEG file in it), the message of its report line; empty for every
+    // other item. Asked right after Path, from the same thread.
+    virtual std::wstring Failure(uint32_t /*index*/) { return std::wstring(); }
 };
 
 // The CLI's paths, in the order given.

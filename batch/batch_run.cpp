@@ -30,6 +30,7 @@ namespace {
 struct ItemResult : ItemOutcome {
     bool ready = false;    // the worker is done with it
     bool skipped = false;  // the path could not be read: no report line
+    bool refused = false;  // the list gave its failure: nothing to process
 };
 
 // A wide buffer that may fail to come; checked by the caller.
@@ -96,7 +97,7 @@ public:
                 result.position = index + 1;
                 Start(index, &result);
             }
-            if (!result.skipped) {
+            if (!result.skipped && !result.refused) {
                 try {
                     Process(&result, workspace);
                 } catch (const std::bad_alloc&) {
@@ -153,6 +154,8 @@ private:
     void Start(uint32_t index, ItemResult* result) {
         try {
             result->path = items_.Path(index);
+            result->message = items_.Failure(index);
+            result->refused = !result->message.empty();
             progress_.ItemStarted(index + 1,
                                   result->path.substr(FileNameOffset(result->path)));
         } catch (const std::bad_alloc&) {

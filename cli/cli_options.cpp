@@ -118,7 +118,7 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
             L"--mono-color", L"--contrast", L"--blur",           L"--rotation",
             L"--vignette",   L"--vignette-shape", L"--vignette-thickness", L"--effect",
             L"--jobs",       L"--fit",      L"--long-edge",      L"--width",
-            L"--height",     L"--max-memory"};
+            L"--height",     L"--max-memory", L"--report-json"};
         bool known = false;
         for (const wchar_t* name : kValued) known = known || option == name;
         if (!known) {
@@ -145,6 +145,8 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         bool ok = true;
         if (option == L"--app-folder") {
             r->appFolder = value;
+        } else if (option == L"--report-json") {
+            r->reportJson = value;
         } else if (option == L"--scale") {
             ok = pick(FindNumber(ScaleDivisors, L"1/", value), ListNumbers(L"1/", ScaleDivisors),
                       &r->scaleIndex);
@@ -289,6 +291,9 @@ std::wstring CliUsage() {
            L"                             (default: 1024 or a quarter of the machine's,\n"
            L"                             whichever is less); a file that needs more fails,\n"
            L"                             one that does not fit beside others waits\n"
+           L"  --report-json FILE         also write the outcome as JSON Lines: one object per\n"
+           L"                             item, then a summary; FILE - is standard output,\n"
+           L"                             which then carries only the JSON\n"
            L"  --help, --version\n"
            L"\n"
            L"Progress goes to standard error; the last line, on standard output, says how\n"

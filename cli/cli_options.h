@@ -18,6 +18,7 @@ struct CliRequest {
     int jobs = 0;  // 0: the number of processors
     RunOptions run;  // --ignore-orientation, --keep-metadata, --max-memory
     std::optional<std::wstring> appFolder;
+    std::optional<std::wstring> reportJson;  // a file, or "-" for standard output
     std::vector<std::wstring> paths;
 
     // Each option given overrides the saved value of its field.

@@ -1,13 +1,46 @@
 // Progress on standard error.
 #include "cli/console_progress.h"
 
+#include <algorithm>
+
+#include "cli/text_columns.h"
 #include "platform/platform.h"
 
 namespace {
 
 void Err(const std::wstring& text) { plat::WriteToStream(plat::Stream::kErr, text); }
 
+// Spaces that rub out what a line of previousColumns left beyond line.
+std::wstring Padding(size_t previousColumns, const std::wstring& line) {
+    size_t columns = TextColumns(line);
+    return previousColumns > columns ? std::wstring(previousColumns - columns, L' ') : L"";
+}
+
 }  // namespace
+
+std::wstring FormatBarLine(uint32_t position, uint32_t count, const std::wstring& name,
+                           size_t columns) {
+    const size_t usable = columns == 0 ? 79 : columns - 1;
+    const std::wstring counter = std::to_wstring(position) + L"/" + std::to_wstring(count);
+    const size_t rest = usable > counter.size() + 1 ? usable - counter.size() - 1 : 0;
+    // "[###...] " takes the bar's width and three columns; half of what is
+    // left after the counter at most, so the name keeps the other half.
+    const size_t half = rest / 2;
+    const size_t barWidth = half >= 7 ? std::min<size_t>(24, half - 3) : 0;
+    std::wstring line;
+    if (barWidth > 0) {
+        size_t filled = count ? (size_t)((uint64_t)position * barWidth / count) : 0;
+        line = L"[" + std::wstring(filled, L'#') + std::wstring(barWidth - filled, L'.') + L"] ";
+    }
+    line += counter;
+    const size_t room = usable > TextColumns(line) + 1 ? usable - TextColumns(line) - 1 : 0;
+    const std::wstring shown = PrintableText(name);
+    if (TextColumns(shown) <= room)
+        line += L" " + shown;
+    else if (room > 3)
+        line += L" ..." + LastColumns(shown, room - 3);
+    return line;
+}
 
 ConsoleProgress::ConsoleProgress(std::vector<std::wstring> givenPaths, bool quiet)
     : givenPaths_(std::move(givenPaths)),
@@ -35,18 +68,14 @@ void ConsoleProgress::ItemStarted(uint32_t position, const std::wstring& name) {
     if (quiet_) return;
     std::wstring counter = std::to_wstring(position) + L"/" + std::to_wstring(count_);
     if (!terminal_) {
-        Err(counter + L" " + name + L"\n");
+        Err(counter + L" " + PrintableText(name) + L"\n");
         return;
     }
-    constexpr int kWidth = 24;
-    int filled = count_ ? (int)((uint64_t)position * kWidth / count_) : 0;
-    std::wstring line = L"[" + std::wstring((size_t)filled, L'#') +
-                        std::wstring((size_t)(kWidth - filled), L'.') + L"] " + counter + L" " +
-                        (name.size() > 40 ? name.substr(0, 37) + L"..." : name);
-    // Spaces rub out what a longer previous line left.
-    std::wstring pad = shown_ > line.size() ? std::wstring(shown_ - line.size(), L' ') : L"";
-    Err(L"\r" + line + pad);
-    shown_ = line.size();
+    // The width is asked each time: the window may have been resized.
+    std::wstring line = FormatBarLine(position, count_, name,
+                                      (size_t)plat::TerminalColumns(plat::Stream::kErr));
+    Err(L"\r" + line + Padding(shown_, line));
+    shown_ = TextColumns(line);
     bar_ = line;
 }
 
@@ -56,8 +85,8 @@ void ConsoleProgress::ItemFinished(const ItemOutcome& item) {
     const std::wstring& path =
         item.position >= 1 && item.position <= givenPaths_.size() ? givenPaths_[item.position - 1]
                                                                   : item.path;
-    PrintAboveBar(path + L": " +
-                  (failed ? DescribeResult(item) : DescribeWarnings(item.warning, item.warningCount)));
+    PrintAboveBar(PrintableText(path + L": " + (failed ? DescribeResult(item)
+                                                       : DescribeWarnings(item.warning, item.warningCount))));
 }
 
 void ConsoleProgress::PrintAboveBar(const std::wstring& line) {
@@ -65,8 +94,7 @@ void ConsoleProgress::PrintAboveBar(const std::wstring& line) {
         Err(line + L"\n");
         return;
     }
-    std::wstring pad = shown_ > line.size() ? std::wstring(shown_ - line.size(), L' ') : L"";
-    Err(L"\r" + line + pad + L"\n" + bar_);
+    Err(L"\r" + line + Padding(shown_, line) + L"\n" + bar_);
 }
 
 void ConsoleProgress::ShowError(const std::wstring& message) {

@@ -10,6 +10,13 @@
 
 #include "batch/batch_run.h"
 
+// The bar line of item position (from 1) of count for a terminal of columns
+// columns (0: not known), in one column less than that, so the line never
+// wraps: the bar narrows on a narrow terminal, and a name too long for the
+// rest keeps its end after "...".
+std::wstring FormatBarLine(uint32_t position, uint32_t count, const std::wstring& name,
+                           size_t columns);
+
 class ConsoleProgress : public BatchProgress {
 public:
     // givenPaths: the items as the command line named them, in item order;
@@ -33,5 +40,5 @@ private:
     bool terminal_;
     bool quiet_;
     uint32_t count_ = 0;
-    size_t shown_ = 0;  // characters of the bar line on screen
+    size_t shown_ = 0;  // columns of the bar line on screen
 };

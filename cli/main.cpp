@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "batch/app_folder.h"
-#include "batch/batch_items.h"
 #include "batch/batch_run.h"
 #include "batch/history.h"
 #include "cli/cli_options.h"
 #include "cli/console_progress.h"
+#include "cli/input_items.h"
+#include "cli/json_report.h"
+#include "pipeline/process_image.h"
 #include "version.h"
 #include "platform/platform.h"
 
@@ -31,7 +33,7 @@ void Out(const std::wstring& text) { plat::WriteToStream(plat::Stream::kOut, tex
 void Err(const std::wstring& text) { plat::WriteToStream(plat::Stream::kErr, text); }
 
 bool IsAbsolute(const std::wstring& path) {
-    if (!path.empty() && (path[0] == L'/' || path[0] == L'\\')) return true;
+    if (!path.empty() && plat::IsPathSeparator(path[0])) return true;
 #ifdef _WIN32
     return path.size() >= 2 && path[1] == L':';
 #else
@@ -41,8 +43,9 @@ bool IsAbsolute(const std::wstring& path) {
 
 // The folder that holds a path's last part; a root stays itself.
 std::wstring ParentFolder(const std::wstring& folder) {
-    size_t cut = folder.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return folder;
+    size_t cut = FileNameOffset(folder);
+    if (cut == 0) return folder;
+    --cut;  // at the separator
     if (cut == 0) return folder.substr(0, 1);                    // "/"
     if (cut == 2 && folder[1] == L':') return folder.substr(0, 3);  // "C:\\"
     return folder.substr(0, cut);
@@ -55,7 +58,9 @@ std::wstring FullPath(const std::wstring& path, const std::wstring& workingFolde
     std::wstring full = workingFolder;
     size_t start = 0;
     for (;;) {
-        size_t end = path.find_first_of(L"\\/", start);
+        size_t end = start;
+        while (end < path.size() && !plat::IsPathSeparator(path[end])) ++end;
+        if (end == path.size()) end = std::wstring::npos;
         std::wstring part = path.substr(start, end == std::wstring::npos ? end : end - start);
         if (part == L"..")
             full = ParentFolder(full);
@@ -65,10 +70,50 @@ std::wstring FullPath(const std::wstring& path, const std::wstring& workingFolde
         start = end + 1;
     }
     // A path that ended with a separator names a folder; keep the ending.
-    if (!path.empty() && (path.back() == L'/' || path.back() == L'\\') &&
-        full.back() != L'/' && full.back() != L'\\')
+    if (!path.empty() && plat::IsPathSeparator(path.back()) && !plat::IsPathSeparator(full.back()))
         full += plat::kPathSeparator;
     return full;
+}
+
+// The console progress, keeping each item's outcome for the JSON report,
+// which needs the output folder that only the end of the run gives.
+class ConsoleProgressWithOutcomes : public ConsoleProgress {
+public:
+    using ConsoleProgress::ConsoleProgress;
+    void ItemFinished(const ItemOutcome& item) override {
+        ConsoleProgress::ItemFinished(item);
+        outcomes_.push_back(item);
+    }
+    const std::vector<ItemOutcome>& Outcomes() const { return outcomes_; }
+
+private:
+    std::vector<ItemOutcome> outcomes_;
+};
+
+void WriteJsonReport(JsonReport* json, const InputList& inputs,
+                     const std::vector<ItemOutcome>& outcomes, const BatchOutcome& outcome,
+                     const EffectSettings& settings, const RunOptions& run, int jobs,
+                     double seconds) {
+    JsonReport::Summary summary;
+    std::vector<bool> reached(inputs.items.size(), false);
+    for (const ItemOutcome& item : outcomes) {
+        if (item.position < 1 || item.position > inputs.items.size()) continue;
+        reached[item.position - 1] = true;
+        json->WriteItem(inputs.items[item.position - 1], item, outcome.outputFolder);
+        if (!item.folder && !item.written) ++(IsUnsupported(item) ? summary.unsupported : summary.failed);
+    }
+    for (size_t i = 0; i < reached.size(); ++i) {
+        if (reached[i]) continue;
+        json->WriteCanceled((uint32_t)i + 1, inputs.items[i]);
+        ++summary.canceled;
+    }
+    summary.items = outcome.itemCount;
+    summary.written = outcome.successCount;
+    summary.folders = outcome.folderCount;
+    summary.skipped = inputs.skipped;
+    summary.outputFolder = outcome.outputFolder;
+    summary.wallSeconds = seconds;
+    json->WriteSummary(summary, settings, run, jobs);
 }
 
 int Run(const std::vector<std::wstring>& args) {
@@ -111,18 +156,41 @@ int Run(const std::vector<std::wstring>& args) {
         }
     }
 
+    JsonReport json;
+    if (request.reportJson &&
+        !json.Open(*request.reportJson == L"-" ? *request.reportJson
+                                              : FullPath(*request.reportJson, workingFolder),
+                   &error)) {
+        Err(L"vantor-resize: " + error + L"\n");
+        return kExitUsage;
+    }
+    // With the JSON on standard output, everything else goes to standard error.
+    const bool jsonOnStdout = request.reportJson && *request.reportJson == L"-";
+
     std::vector<std::wstring> paths;
     for (const std::wstring& path : request.paths) paths.push_back(FullPath(path, workingFolder));
-    PathListItems items(std::move(paths));
-    ConsoleProgress progress(request.paths, request.quiet);
+    const InputList inputs = ListInputs(request.paths, paths, false);
+    InputItems items(inputs);
+    std::vector<std::wstring> shown;
+    for (const InputItem& item : inputs.items) shown.push_back(item.shown);
+    ConsoleProgressWithOutcomes progress(std::move(shown), request.quiet);
     plat::OnInterrupt(RequestCancel);
-    int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
+    const int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
+    const uint32_t startTicks = plat::GetTicks();
     BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs, request.run);
     if (!outcome.started) return kExitUsage;
+    if (json.IsOpen())
+        WriteJsonReport(&json, inputs, progress.Outcomes(), outcome, settings, request.run, jobs,
+                        (plat::GetTicks() - startTicks) / 1000.0);
 
     if (outcome.canceled) Err(L"Process canceled by user.\n");
-    Out(std::to_wstring(outcome.successCount) + L"/" + std::to_wstring(outcome.itemCount) +
-        L" images written to " + outcome.outputFolder + L"\n");
+    std::wstring last = std::to_wstring(outcome.successCount) + L"/" +
+                        std::to_wstring(outcome.itemCount) + L" images written to " +
+                        outcome.outputFolder;
+    if (inputs.skipped)
+        last += L" (" + std::to_wstring(inputs.skipped) +
+                (inputs.skipped == 1 ? L" file that is not a JPEG skipped)" : L" files that are not JPEG skipped)");
+    (jsonOnStdout ? Err : Out)(last + L"\n");
     bool allWritten = !outcome.canceled &&
                       outcome.successCount + outcome.folderCount == outcome.itemCount;
     return allWritten ? kExitWritten : kExitSomeFailed;
@@ -150,7 +218,7 @@ int wmain(int argc, wchar_t** argv) {
 #else
 int main(int argc, char** argv) {
     std::vector<std::wstring> args;
-    for (int i = 1; i < argc; ++i) args.push_back(plat::DecodeUtf8(argv[i]));
+    for (int i = 1; i < argc; ++i) args.push_back(plat::DecodeOsPath(argv[i]));
     return RunGuarded(args);
 }
 #endif

@@ -102,8 +102,9 @@ private:
 }  // namespace
 
 size_t FileNameOffset(const std::wstring& path) {
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? 0 : slash + 1;
+    for (size_t i = path.size(); i > 0; --i)
+        if (plat::IsPathSeparator(path[i - 1])) return i;
+    return 0;
 }
 
 bool HasJpegExtension(const std::wstring& name) {

@@ -49,8 +49,8 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   FileWarnings* warnings = nullptr, MemoryBudget* memory = nullptr,
                   OutputTarget* target = nullptr);
 
-// The position of the first character after the last '\' or '/' of a path;
-// 0 when there is none.
+// The position of the first character after the last separator of a path
+// (plat::IsPathSeparator); 0 when there is none.
 size_t FileNameOffset(const std::wstring& path);
 
 // True for the names that the program decodes: the extension (after the

@@ -4,12 +4,13 @@
 // platform/posix implement it.
 //
 // Paths are wchar_t strings. On Windows they go to the wide API unchanged; on
-// POSIX systems they are converted to UTF-8.
+// POSIX systems they are converted to their bytes by EncodeOsPath.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -18,6 +19,11 @@ constexpr wchar_t kPathSeparator = L'\\';
 #else
 constexpr wchar_t kPathSeparator = L'/';
 #endif
+// The characters that end a part of a path: '\\' and '/' on Windows, '/'
+// alone elsewhere, where '\\' is an ordinary character of a name.
+constexpr bool IsPathSeparator(wchar_t c) {
+    return c == L'/' || (kPathSeparator == L'\\' && c == L'\\');
+}
 
 // An open file, closed when the object goes. On Windows the file is opened
 // without sharing, so no other writer or reader can use it meanwhile.
@@ -110,6 +116,25 @@ enum : uint32_t {
 // program looks at.
 uint32_t GetPathAttributes(const std::wstring& path);
 
+// One entry of a folder.
+struct FolderEntry {
+    std::wstring name;
+    bool folder = false;  // a folder, or a link to one
+    bool hidden = false;  // a name starting with '.', or marked hidden on Windows
+};
+// The entries of a folder, "." and ".." left out, in the order the system
+// gives them; false when the folder cannot be read.
+bool ListFolder(const std::wstring& path, std::vector<FolderEntry>* entries);
+
+// What tells one folder from every other whatever path leads to it (links
+// included): the volume and the file number on it.
+struct FolderIdentity {
+    uint64_t volume = 0, index = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+// False when the folder cannot be looked at.
+bool GetFolderIdentity(const std::wstring& path, FolderIdentity* identity);
+
 struct LocalTime {
     int year, month, day, hour, minute, second, milliseconds;
     int dayOfWeek;  // 0 = Sunday
@@ -136,9 +161,28 @@ std::string EncodeUtf16LE(const std::wstring& text);
 // becomes U+FFFD.
 std::wstring DecodeUtf16LE(const void* data, size_t size);
 
-// UTF-8 for the console and for POSIX paths.
+// UTF-8 text, for the console and reports. A lone surrogate is written as
+// U+FFFD; a byte sequence that is not well-formed UTF-8 reads as U+FFFD.
 std::string EncodeUtf8(const std::wstring& text);
 std::wstring DecodeUtf8(const std::string& text);
+
+// Names on POSIX systems are bytes, not always UTF-8 (an old disk, an
+// archive). DecodeOsPath reads them without loss: each byte that starts no
+// well-formed UTF-8 sequence becomes the lone surrogate U+DC80..U+DCFF,
+// which no real character can be; EncodeOsPath gives exactly the same
+// bytes back. Text shown to people goes through EncodeUtf8, where those
+// bytes show as U+FFFD.
+std::wstring DecodeOsPath(const std::string& bytes);
+std::string EncodeOsPath(const std::wstring& path);
+// True when text holds such a byte.
+bool HasEscapedBytes(const std::wstring& text);
+
+// The exact bytes by which the system knows a path: EncodeOsPath on POSIX
+// systems, the UTF-16LE units (lone surrogates too) on Windows.
+std::string PathBytes(const std::wstring& path);
+// True when text shows a path only with loss: it holds an escaped byte, or
+// on Windows a lone surrogate.
+bool PathShownWithLoss(const std::wstring& path);
 
 // Compares two strings ignoring case; <0, 0 or >0 as wcscmp.
 int CompareNoCase(const wchar_t* a, const wchar_t* b);
@@ -151,6 +195,9 @@ std::wstring GetProcessCommandLine();
 enum class Stream { kOut, kErr };
 // True when the stream is a terminal (a console window on Windows).
 bool StreamIsTerminal(Stream stream);
+// The width of the terminal (console window) in columns; 0 when the stream
+// is not one or the width cannot be told.
+int TerminalColumns(Stream stream);
 // Writes text: wide to a Windows console, UTF-8 everywhere else.
 void WriteToStream(Stream stream, const std::wstring& text);
 

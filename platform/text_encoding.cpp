@@ -77,58 +77,147 @@ std::wstring DecodeUtf16LE(const void* data, size_t size) {
     return out;
 }
 
-std::string EncodeUtf8(const std::wstring& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        uint32_t cp = NextCodePoint(text, &i);
-        if (cp < 0x80) {
-            out.push_back((char)cp);
-        } else if (cp < 0x800) {
-            out.push_back((char)(0xC0 | (cp >> 6)));
-            out.push_back((char)(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back((char)(0xE0 | (cp >> 12)));
-            out.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back((char)(0xF0 | (cp >> 18)));
-            out.push_back((char)(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (cp & 0x3F)));
-        }
+namespace {
+
+void AppendUtf8(std::string* out, uint32_t cp) {
+    if (cp < 0x80) {
+        out->push_back((char)cp);
+    } else if (cp < 0x800) {
+        out->push_back((char)(0xC0 | (cp >> 6)));
+        out->push_back((char)(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out->push_back((char)(0xE0 | (cp >> 12)));
+        out->push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back((char)(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back((char)(0xF0 | (cp >> 18)));
+        out->push_back((char)(0x80 | ((cp >> 12) & 0x3F)));
+        out->push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back((char)(0x80 | (cp & 0x3F)));
     }
-    return out;
 }
 
-std::wstring DecodeUtf8(const std::string& text) {
+// The length of the well-formed UTF-8 sequence at s (n bytes left), or 0
+// when there is none: no overlong forms, no surrogates, nothing past
+// U+10FFFF. Its code point goes to *cp.
+size_t ReadUtf8Sequence(const unsigned char* s, size_t n, uint32_t* cp) {
+    const unsigned char c = s[0];
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        if (c == 0xE0) low = 0xA0;   // overlong below U+0800
+        if (c == 0xED) high = 0x9F;  // U+D800..U+DFFF
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        if (c == 0xF0) low = 0x90;   // overlong below U+10000
+        if (c == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (n < length || s[1] < low || s[1] > high) return 0;
+    uint32_t value = c & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((s[k] & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (s[k] & 0x3F);
+    }
+    *cp = value;
+    return length;
+}
+
+// Decodes UTF-8; a byte that starts no well-formed sequence becomes
+// U+FFFD, or with escapeBytes the lone surrogate U+DC00 + byte.
+std::wstring DecodeUtf8Bytes(const std::string& text, bool escapeBytes) {
     std::wstring out;
     out.reserve(text.size());
     const unsigned char* s = (const unsigned char*)text.data();
-    size_t n = text.size();
+    const size_t n = text.size();
     for (size_t i = 0; i < n;) {
-        unsigned char c = s[i];
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || (size_t)extra >= n - i) {
-            out.push_back((wchar_t)0xFFFD);
-            ++i;
-            continue;
-        }
-        uint32_t cp = extra == 0 ? c : (uint32_t)(c & (0x3F >> extra));
-        bool ok = true;
-        for (int k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (!ok) {
-            out.push_back((wchar_t)0xFFFD);
+        uint32_t cp;
+        size_t length = ReadUtf8Sequence(s + i, n - i, &cp);
+        if (length == 0) {
+            out.push_back((wchar_t)(escapeBytes ? 0xDC00 + s[i] : 0xFFFD));
             ++i;
             continue;
         }
         AppendCodePoint(&out, cp);
-        i += (size_t)extra + 1;
+        i += length;
     }
     return out;
+}
+
+bool IsEscapedByte(uint32_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+bool IsHighSurrogate(wchar_t c) { return (uint32_t)c >= 0xD800 && (uint32_t)c < 0xDC00; }
+bool IsLowSurrogate(wchar_t c) { return (uint32_t)c >= 0xDC00 && (uint32_t)c < 0xE000; }
+
+}  // namespace
+
+std::string EncodeUtf8(const std::wstring& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) AppendUtf8(&out, NextCodePoint(text, &i));
+    return out;
+}
+
+std::wstring DecodeUtf8(const std::string& text) { return DecodeUtf8Bytes(text, false); }
+
+std::wstring DecodeOsPath(const std::string& bytes) { return DecodeUtf8Bytes(bytes, true); }
+
+std::string EncodeOsPath(const std::wstring& path) {
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        if (IsEscapedByte((uint32_t)path[i])) {
+            out.push_back((char)(path[i++] - 0xDC00));
+            continue;
+        }
+        AppendUtf8(&out, NextCodePoint(path, &i));
+    }
+    return out;
+}
+
+bool HasEscapedBytes(const std::wstring& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        // Where wchar_t is 16 bits the low half of a pair can hold the same
+        // value as an escaped byte; a pair is a character, not an escape.
+        if (sizeof(wchar_t) == 2 && IsHighSurrogate(text[i]) && i + 1 < text.size() &&
+            IsLowSurrogate(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (IsEscapedByte((uint32_t)text[i])) return true;
+    }
+    return false;
+}
+
+std::string PathBytes(const std::wstring& path) {
+#ifdef _WIN32
+    std::string out;
+    for (wchar_t c : path) AppendUtf16Unit(&out, (uint32_t)c);
+    return out;
+#else
+    return EncodeOsPath(path);
+#endif
+}
+
+bool PathShownWithLoss(const std::wstring& path) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (IsHighSurrogate(path[i]) && i + 1 < path.size() && IsLowSurrogate(path[i + 1])) {
+                ++i;  // a pair
+                continue;
+            }
+            if (IsHighSurrogate(path[i]) || IsLowSurrogate(path[i])) return true;
+        }
+        return false;
+    }
+    return HasEscapedBytes(path);
 }
 
 }  // namespace plat

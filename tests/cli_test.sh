@@ -10,6 +10,7 @@
 #   DATA     tests/data
 #   CLI      the vantor-resize executable; EMULATOR runs it (Wine) if given
 set -uo pipefail
+export LC_ALL=C  # ls and sort in byte order
 
 scratch=$1 data=$2 cli=$3
 shift 3
@@ -65,7 +66,7 @@ echo "not a picture" >"$src/broken.jpg"
 
 settings_default='Scale=1/2, Color=Original, FF0000, Contrast=Original, Blur=None, Rotation=None, Quality=90'
 
-# --- One batch: a JPEG, a folder, a PNG -------------------------------------
+# --- One batch: a JPEG, a folder (for the JPEG inside), a PNG ----------------
 app=$scratch/app
 cli --app-folder "$app" --quality 90 "$src/coffee.jpg" "$src/folder" "$src/picture.png" \
     >"$scratch/out.txt" 2>"$scratch/err.txt"
@@ -81,20 +82,20 @@ printf '%s\r\n' \
     "     Vignette:None, -, -" \
     "" \
     "coffee.jpg" $'\t600 x 400 -> 300 x 200' "" \
-    "folder" $'\tFOLDER' "" \
+    "inside.jpg" $'\t600 x 400 -> 300 x 200' "" \
     "picture.png" $'\tUNSUPPORTED FILE' "" >"$scratch/expected-result.txt"
 text_of "$out/Result.txt" >"$scratch/result.txt"
 same_text Result.txt "$scratch/expected-result.txt" "$scratch/result.txt"
 
 printf '%s\r\n' \
-    "$stamp" "$src/" "1/3 images" "$settings_default" "Vignette:None, -, -" "" \
+    "$stamp" "$src/" "2/3 images" "$settings_default" "Vignette:None, -, -" "" \
     "Welcome to Vantor_resize!" >"$scratch/expected-history.txt"
 text_of "$app/History.txt" | head -n 7 >"$scratch/history.txt"
 same_text History.txt "$scratch/expected-history.txt" "$scratch/history.txt"
 
-[ "$(ls "$out" | sort | tr '\n' ' ')" = "Result.txt coffee.jpg " ] ||
+[ "$(ls "$out" | sort | tr '\n' ' ')" = "Result.txt coffee.jpg inside.jpg " ] ||
     fail "output folder holds: $(ls "$out" | tr '\n' ' ')"
-grep -q "^1/3 images written to .*${out##*/}" "$scratch/out.txt" ||
+grep -q "^2/3 images written to .*${out##*/}" "$scratch/out.txt" ||
     fail "last line: $(tail -n 1 "$scratch/out.txt")"
 grep -q '^1/3 coffee.jpg' "$scratch/err.txt" || fail "no progress line for coffee.jpg"
 
@@ -230,6 +231,213 @@ printf '%s\n' \
     "     Vignette:None, -, -" >"$scratch/expected-settings.txt"
 same_text "--defaults settings" "$scratch/expected-settings.txt" "$scratch/settings.txt"
 
+# --- Folders: their JPEG files in natural order, other files skipped --------
+album=$src/album
+mkdir -p "$album/sub" "$album/2026_01_01_0000_00" "$src/empty"
+for f in IMG_10.jpg img_2.JPG IMG_1.jpeg .hidden.jpg sub/deep.jpg 2026_01_01_0000_00/old.jpg; do
+    cp "$data/coffee.jpg" "$album/$f"
+done
+echo notes >"$album/notes.txt"
+echo raw >"$album/IMG_1.CR2"
+: >"$album/2026_01_01_0000_00/Result.txt"
+app=$scratch/app-folders
+mkdir -p "$app"
+cli --app-folder "$app" "$album/" >"$scratch/out.txt" 2>"$scratch/err.txt" ||
+    fail "a folder of JPEG files and others should exit 0: $(cat "$scratch/err.txt")"
+out=$(output_folder "$app")
+text_of "$out/Result.txt" | tr -d '\r' | sed -n '2,3p;7,$p' | grep -v -e '^$' -e '^	' |
+    tr '\n' ' ' >"$scratch/names.txt"
+echo "Source Folder:$album/         Files:3 IMG_1.jpeg img_2.JPG IMG_10.jpg " >"$scratch/expected-names.txt"
+same_text "folder items" "$scratch/expected-names.txt" "$scratch/names.txt"
+grep -q "^3/3 images written to .*${out##*/} (2 files that are not JPEG skipped)$" "$scratch/out.txt" ||
+    fail "folder: last line: $(cat "$scratch/out.txt")"
+[ "$(ls "$out" | tr '\n' ' ')" = "IMG_1.jpeg IMG_10.jpg Result.txt img_2.JPG " ] ||
+    fail "folder: output folder holds: $(ls "$out" | tr '\n' ' ')"
+
+# A folder with no JPEG file is a failed item of its own.
+app=$scratch/app-empty
+mkdir -p "$app"
+(cd "$src" && cli --app-folder "$app" empty coffee.jpg >/dev/null 2>"$scratch/err.txt")
+[ $? -eq 1 ] || fail "an empty folder should exit 1"
+grep -qx 'empty: No JPEG file in this folder.' "$scratch/err.txt" ||
+    fail "empty folder: stderr: $(cat "$scratch/err.txt")"
+text_of "$(output_folder "$app")/Result.txt" | tr -d '\r' | sed -n '7,8p' >"$scratch/result.txt"
+printf '%s\n' empty $'\tNo JPEG file in this folder.' >"$scratch/expected-result.txt"
+same_text "empty folder line" "$scratch/expected-result.txt" "$scratch/result.txt"
+
+# --- Names that are not UTF-8 (Latin-1 from an old disk) keep their bytes -----
+# Wine turns such a name into another one on its own, so the native build
+# checks this.
+if [ ${#emulator[@]} -eq 0 ]; then
+    latin=$src/latin1
+    mkdir -p "$latin"
+    cp "$data/coffee.jpg" "$latin/caf"$'\xe9'".jpg"
+    cp "$data/coffee.jpg" "$src/na"$'\xef'"ve.jpg"
+    app=$scratch/app-latin1
+    mkdir -p "$app"
+    cli --app-folder "$app" -q "$latin" "$src/na"$'\xef'"ve.jpg" >/dev/null 2>"$scratch/err.txt" ||
+        fail "Latin-1 names should exit 0: $(cat "$scratch/err.txt")"
+    out=$(output_folder "$app")
+    for name in "caf"$'\xe9'".jpg" "na"$'\xef'"ve.jpg"; do
+        [ -f "$out/$name" ] || fail "no output with the bytes of $(printf %q "$name"): $(ls "$out" | od -c)"
+    done
+    text_of "$out/Result.txt" | tr -d '\r' | grep -v -e '^$' -e '^	' | tail -n 2 | tr '\n' ' ' \
+        >"$scratch/names.txt"
+    echo "caf"$'\xef\xbf\xbd'".jpg na"$'\xef\xbf\xbd'"ve.jpg " >"$scratch/expected-names.txt"
+    same_text "Latin-1 names in Result.txt" "$scratch/expected-names.txt" "$scratch/names.txt"
+fi
+
+# --- --report-json: JSON Lines, parsed and checked field by field --------------
+# check_report FILE FOLDER: the report of a run over FOLDER, which holds
+# coffee.jpg, broken.jpg, notes.txt and, natively, the odd names, and of
+# picture.png given after it.
+check_report() {
+    python3 - "$1" "$2" "$native" <<'PY' || fail "JSON report $1 (see above)"
+import json, os, sys
+report, folder, native = sys.argv[1], os.fsencode(sys.argv[2]), sys.argv[3] == "1"
+lines = open(report, "rb").read().decode("utf-8").splitlines()
+objects = [json.loads(line) for line in lines]
+items, summary = objects[:-1], objects[-1]
+def name_of(text):
+    return text.replace("\\", "/").rsplit("/", 1)[-1] if not native else text.rsplit("/", 1)[-1]
+expected = {  # shown name: (status, exact bytes of the name)
+    "broken.jpg": ("failed", b"broken.jpg"),
+    "coffee.jpg": ("written", b"coffee.jpg"),
+    "picture.png": ("unsupported", b"picture.png"),
+}
+if native:
+    expected['q"uote\\back\x01.jpg'] = ("written", b'q"uote\\back\x01.jpg')
+    expected["caf\ufffd.jpg"] = ("written", b"caf\xe9.jpg")
+errors = []
+def check(ok, what):
+    if not ok:
+        errors.append(what)
+check([o["type"] for o in objects] == ["item"] * len(expected) + ["summary"], "types")
+check([i["position"] for i in items] == list(range(1, len(items) + 1)), "positions")
+for item in items:
+    name = name_of(item["source"])
+    if name not in expected:
+        errors.append("unexpected item " + repr(name))
+        continue
+    status, raw = expected.pop(name)
+    check(item["status"] == status, name + ": status " + item["status"])
+    if native:
+        source = os.path.join(folder if raw != b"picture.png" else os.path.dirname(folder), raw)
+        if raw != name.encode():
+            check(bytes.fromhex(item["source_bytes"]) == source, name + ": source_bytes")
+        else:
+            check("source_bytes" not in item and item["source"].encode() == source, name + ": source")
+        if status != "folder":
+            check(item["source_size"] == os.path.getsize(source), name + ": source_size")
+    if status == "written":
+        check(item["message"] == "600 x 400 -> 300 x 200", name + ": message")
+        check((item["source_width"], item["source_height"], item["output_width"],
+               item["output_height"]) == (600, 400, 300, 200), name + ": sizes")
+        check(name_of(item["output"]) == name, name + ": output name")
+        if native:
+            output = bytes.fromhex(item["output_bytes"]) if "output_bytes" in item else item["output"].encode()
+            check(output == os.path.join(os.fsencode(summary["output_folder"]), raw), name + ": output path")
+            check(item["output_size"] == os.path.getsize(output), name + ": output_size")
+    else:
+        check("output" not in item, name + ": an output for a file not written")
+check(expected == {}, "items missing: " + repr(list(expected)))
+check(items and [i["message"] for i in items if i["status"] == "unsupported"] == ["UNSUPPORTED FILE"],
+      "unsupported message")
+counts = {k: summary[k] for k in ("items", "written", "failed", "unsupported", "folders", "canceled", "skipped")}
+written = 3 if native else 1
+check(counts == {"items": written + 2, "written": written, "failed": 1, "unsupported": 1,
+                 "folders": 0, "canceled": 0, "skipped": 1}, "summary counts " + repr(counts))
+check(summary["options"]["quality"] == 80 and summary["options"]["color"] == "Sepia x1"
+      and summary["options"]["scale"] == "1/2" and summary["options"]["jobs"] == 2, "summary options")
+check(isinstance(summary["wall_seconds"], (int, float)) and summary["wall_seconds"] >= 0, "wall time")
+for e in errors:
+    print("  " + e, file=sys.stderr)
+sys.exit(1 if errors else 0)
+PY
+}
+native=0
+[ ${#emulator[@]} -eq 0 ] && native=1
+jsrc=$src/json
+mkdir -p "$jsrc"
+cp "$data/coffee.jpg" "$src/broken.jpg" "$jsrc/"
+echo notes >"$jsrc/notes.txt"
+if [ $native = 1 ]; then
+    cp "$data/coffee.jpg" "$jsrc/q\"uote\\back"$'\x01'".jpg"
+    cp "$data/coffee.jpg" "$jsrc/caf"$'\xe9'".jpg"
+fi
+json_options=(--scale 1/2 --quality 80 --color 'Sepia x1' --jobs 2)
+app=$scratch/app-json-file
+mkdir -p "$app"
+cli --app-folder "$app" "${json_options[@]}" --report-json "$scratch/report.jsonl" "$jsrc" \
+    "$src/picture.png" \
+    >"$scratch/out.txt" 2>/dev/null
+[ $? -eq 1 ] || fail "--report-json FILE: a broken file should exit 1"
+check_report "$scratch/report.jsonl" "$jsrc"
+grep -q "images written to" "$scratch/out.txt" || fail "--report-json FILE: the last line should stay on stdout"
+# "-": standard output carries the JSON alone; the last line moves to stderr.
+app=$scratch/app-json-stdout
+mkdir -p "$app"
+cli --app-folder "$app" "${json_options[@]}" --report-json - "$jsrc" "$src/picture.png" \
+    >"$scratch/report-stdout.jsonl" \
+    2>"$scratch/err.txt"
+check_report "$scratch/report-stdout.jsonl" "$jsrc"
+grep -q "images written to" "$scratch/err.txt" || fail "--report-json -: the last line should go to stderr"
+cli --report-json "$scratch/no/such/folder/r.jsonl" "$src/coffee.jpg" >/dev/null 2>"$scratch/err.txt"
+[ $? -eq 2 ] || fail "--report-json into a missing folder should exit 2"
+grep -q -- '--report-json' "$scratch/err.txt" || fail "--report-json error: $(cat "$scratch/err.txt")"
+
+# --- The progress bar in a terminal of 40 columns: one line, redrawn in place --
+if [ ${#emulator[@]} -eq 0 ]; then
+    cjk=$src/cjk
+    mkdir -p "$cjk"
+    for i in 1 2 3; do
+        cp "$data/coffee.jpg" "$cjk/日本語の写真ファイル名がとても長い場合の表示テスト_$i.jpg"
+    done
+    app=$scratch/app-terminal
+    mkdir -p "$app"
+    python3 - "$cli" "$app" "$cjk" <<'PY' || fail "progress bar in a 40-column terminal (see above)"
+import fcntl, os, pty, struct, subprocess, sys, termios, unicodedata
+cli, app, folder = sys.argv[1:]
+master, slave = pty.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 40, 0, 0))
+run = subprocess.Popen([cli, "--app-folder", app, "--jobs", "1", folder], stdin=slave,
+                       stdout=subprocess.PIPE, stderr=slave)
+os.close(slave)
+shown = b""
+while True:
+    try:
+        data = os.read(master, 65536)
+    except OSError:  # the program has ended
+        break
+    if not data:
+        break
+    shown += data
+run.stdout.read()
+errors = []
+if run.wait() != 0:
+    errors.append("exit status %d" % run.returncode)
+text = shown.decode("utf-8")
+# The settings line, then the bar drawn three times after "\r", then the end.
+summary, _, bar = text.partition("\r\n")
+redraws = bar.split("\r")
+if redraws[0] != "" or redraws[-1] != "\n" or "\n" in "".join(redraws[1:-1]):
+    errors.append("the bar is not one line redrawn in place: %r" % bar)
+def columns(line):
+    return sum(0 if unicodedata.combining(c) else 2 if unicodedata.east_asian_width(c) in "WF" else 1
+               for c in line)
+for i, line in enumerate(redraws[1:-1], 1):
+    if columns(line) > 39:
+        errors.append("%d columns: %r" % (columns(line), line))
+    if "%d/3" % i not in line or not line.rstrip().endswith("_%d.jpg" % i):
+        errors.append("redraw %d: %r" % (i, line))
+if len(redraws) != 5:
+    errors.append("%d redraws: %r" % (len(redraws) - 2, bar))
+for e in errors:
+    print("  " + e, file=sys.stderr)
+sys.exit(1 if errors else 0)
+PY
+fi
+
 # --- Relative paths are taken from the current folder, ".." included ---------
 app=$scratch/app-relative
 mkdir -p "$app"
@@ -338,7 +546,7 @@ same_text "History.txt entry with --jobs 3" \
 for f in "$one"/*.jpg; do
     cmp -s "$f" "$three/${f##*/}" || fail "--jobs 3 wrote ${f##*/} differently"
 done
-[ "$(ls "$one" | wc -l)" -eq 7 ] || fail "expected Result.txt and 6 pictures, got: $(ls "$one" | tr '\n' ' ')"
+[ "$(ls "$one" | wc -l)" -eq 8 ] || fail "expected Result.txt and 7 pictures, got: $(ls "$one" | tr '\n' ' ')"
 
 # --- Runs in one second: each gets its own folder ------------------------------
 app=$scratch/app-quick

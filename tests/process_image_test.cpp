@@ -47,7 +47,13 @@ TEST(ProcessImage, ExtensionRule) {
     for (const auto& c : cases) EXPECT_EQ(HasJpegExtension(c.name), c.accepted) << plat::EncodeUtf8(c.name);
 
     EXPECT_EQ(FileNameOffset(L"a/b/c.jpg"), 4u);
+#ifdef _WIN32
     EXPECT_EQ(FileNameOffset(L"C:\\x\\y.jpg"), 5u);
+    EXPECT_EQ(FileNameOffset(L"C:\\x/y\\z.jpg"), 7u);
+#else
+    // A backslash is part of a name on POSIX systems.
+    EXPECT_EQ(FileNameOffset(L"/x/a\\b.jpg"), 3u);
+#endif
     EXPECT_EQ(FileNameOffset(L"y.jpg"), 0u);
 
     std::wstring folder = MakeScratchFolder(L"process_ext");

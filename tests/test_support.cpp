@@ -118,3 +118,14 @@ void KernelBuildTest::TearDown() { ForceKernelBuild(kAuto); }
 std::string KernelBuildName(const ::testing::TestParamInfo<KernelBuild>& info) {
     return info.param == kAvx2 ? "Avx2" : "Baseline";
 }
+
+std::wstring CodePointText(uint32_t cp) {
+    std::wstring out;
+    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+        out += (wchar_t)(0xD800 + ((cp - 0x10000) >> 10));
+        out += (wchar_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        out += (wchar_t)cp;
+    }
+    return out;
+}

@@ -19,6 +19,9 @@ std::wstring MakeScratchFolder(const std::wstring& name);
 // Joins a folder and a name with the platform's separator.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 
+// One code point as wchar_t text: a surrogate pair where wchar_t is 16 bits.
+std::wstring CodePointText(uint32_t codePoint);
+
 // Whole-file read and write through the platform layer.
 std::string ReadWholeFile(const std::wstring& path);
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes);

@@ -1,7 +1,9 @@
 // The platform layer on POSIX systems (the native build and its tests).
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,7 +21,7 @@ namespace plat {
 
 namespace {
 
-std::string OsPath(const std::wstring& path) { return EncodeUtf8(path); }
+std::string OsPath(const std::wstring& path) { return EncodeOsPath(path); }
 
 }  // namespace
 
@@ -140,6 +142,35 @@ uint32_t GetPathAttributes(const std::wstring& path) {
     return S_ISDIR(st.st_mode) ? kAttrDirectory : 0x80u;  // 0x80: a normal file
 }
 
+bool ListFolder(const std::wstring& path, std::vector<FolderEntry>* entries) {
+    const std::string folder = OsPath(path);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    entries->clear();
+    while (struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+        FolderEntry item;
+        item.name = DecodeOsPath(name);
+        item.hidden = name[0] == '.';
+        // A link counts as what it leads to.
+        struct stat st;
+        std::string full = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+        item.folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries->push_back(std::move(item));
+    }
+    closedir(dir);
+    return true;
+}
+
+bool GetFolderIdentity(const std::wstring& path, FolderIdentity* identity) {
+    struct stat st;
+    if (stat(OsPath(path).c_str(), &st) != 0) return false;
+    identity->volume = (uint64_t)st.st_dev;
+    identity->index = (uint64_t)st.st_ino;
+    return true;
+}
+
 LocalTime GetLocalClock() {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -172,7 +203,7 @@ void SleepMilliseconds(unsigned ms) {
 std::wstring GetWorkingFolder() {
     char buffer[PATH_MAX];
     if (!getcwd(buffer, sizeof buffer)) return L".";
-    return DecodeUtf8(buffer);
+    return DecodeOsPath(buffer);
 }
 
 std::wstring GetExecutableFolder() {
@@ -180,7 +211,7 @@ std::wstring GetExecutableFolder() {
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n <= 0) return GetWorkingFolder();
     buffer[n] = 0;
-    std::wstring path = DecodeUtf8(buffer);
+    std::wstring path = DecodeOsPath(buffer);
     size_t slash = path.rfind(L'/');
     return slash == std::wstring::npos || slash == 0 ? L"/" : path.substr(0, slash);
 }
@@ -201,6 +232,12 @@ std::wstring GetProcessCommandLine() { return std::wstring(); }
 
 bool StreamIsTerminal(Stream stream) {
     return isatty(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+int TerminalColumns(Stream stream) {
+    struct winsize size;
+    if (ioctl(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
 }
 
 void WriteToStream(Stream stream, const std::wstring& text) {

@@ -137,6 +137,42 @@ uint32_t GetPathAttributes(const std::wstring& path) {
     return attributes == INVALID_FILE_ATTRIBUTES ? kAttrInvalid : (uint32_t)attributes;
 }
 
+bool ListFolder(const std::wstring& path, std::vector<FolderEntry>* entries) {
+    std::wstring pattern = path;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    entries->clear();
+    do {
+        const wchar_t* name = found.cFileName;
+        if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) continue;
+        FolderEntry item;
+        item.name = name;
+        item.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        item.hidden = name[0] == L'.' || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        entries->push_back(std::move(item));
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return true;
+}
+
+bool GetFolderIdentity(const std::wstring& path, FolderIdentity* identity) {
+    // Opening a folder needs the backup-semantics flag; no access is asked.
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (!ok) return false;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
+    return true;
+}
+
 LocalTime GetLocalClock() {
     SYSTEMTIME st;
     GetLocalTime(&st);
@@ -205,6 +241,12 @@ HANDLE StreamHandle(Stream stream) {
 bool StreamIsTerminal(Stream stream) {
     DWORD mode = 0;
     return GetConsoleMode(StreamHandle(stream), &mode) != 0;
+}
+
+int TerminalColumns(Stream stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(StreamHandle(stream), &info)) return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 void WriteToStream(Stream stream, const std::wstring& text) {
