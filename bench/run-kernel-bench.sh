@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the kernel benchmarks (native Release, build/bench), makes the
 # benchmark photos if needed, runs vr_bench and prints every benchmark's time
-# as a ratio to the 12-megapixel JPEG decode measured in the same run.
+# as a ratio to the 12-megapixel JPEG decode measured in the same run, with
+# the target ratio where there is one and whether the run met it.
 # Extra arguments go to vr_bench (for example --benchmark_filter=Blur).
 # VR_KERNEL_BUILD=baseline keeps the kernels to their baseline build (the
 # default, auto, takes the AVX2 build where the processor has it).
@@ -42,7 +43,24 @@ awk -F, '
     }
     END {
         if (decode == 0) { print "no decode time in the run" > "/dev/stderr"; exit 1 }
-        for (i = 1; i <= n; ++i) printf "%-40s %10.2f %8.2f\n", names[i], ms[names[i]], ms[names[i]] / decode
+        for (i = 1; i <= n; ++i) {
+            name = names[i]; r = ms[name] / decode; t = target(name)
+            verdict = t == "" ? "" : (r <= t + 0 ? "met" : "not met")
+            printf "%-40s %10.2f %8.2f %7s  %s\n", name, ms[name], r, t == "" ? "-" : t, verdict
+        }
+    }
+    # The target of each benchmark as a ratio to the decode; none for the
+    # rest (gray pictures, blur, the resampler, the decode itself).
+    function target(name) {
+        if (name ~ /^BM_ColorMode\/Vivid/) return "0.70"
+        if (name ~ /^BM_ColorMode\//) return "0.40"
+        if (name ~ /^BM_Contrast\/.*\/color$/) return "0.30"
+        if (name ~ /^BM_Vignette\/.*\/color$/) return "0.20"
+        if (name ~ /^BM_VignetteMaskBuild\//) return "0.20"
+        if (name ~ /^BM_OutlineShadow12MP\//) return "0.70"
+        return ""
     }' "$csv" >"$csv.ratios"
-printf "%-40s %10s %8s\n" "benchmark (median CPU time)" "ms" "/decode"
+printf "%-40s %10s %8s %7s  %s\n" "benchmark (median CPU time)" "ms" "/decode" "target" "met?"
 sort "$csv.ratios"
+missed=$(grep -c "not met" "$csv.ratios" || true)
+echo "targets not met: $missed (load while measuring: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores)"

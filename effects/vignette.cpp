@@ -15,9 +15,20 @@
 
 #include "effects/kernel_dispatch.h"
 
+#if VR_AVX2_BUILD
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
+
+// Pixels whose weights are spread to their three bytes at a time, and whose
+// color bytes are kept ready.
+constexpr int kBlendPiece = 256;
+
+#define VR_KERNEL_FILE "effects/vignette_kernels.h"
+#include "effects/kernel_builds.h"
 
 struct MaskSizes {
     int offset;  // O
@@ -110,64 +121,192 @@ void BuildFrame(uint8_t* plane, int width, int height, int offset, int length,
 //
 // In a row, the interior span and every ring span are centred on the same
 // middle, so the pixels that are already non-zero always form one centred
-// span too. Each line keeps the half-extent of that span, and a ring writes
-// only the pixels of its span outside it: the same pixels as testing every
-// pixel of the span for weight 0, without visiting them again. (A ring of
-// weight 0 writes nothing that is not already 0.) Both lines of a pair get
-// the same writes; with an even count the two middle lines belong to two
-// pairs (hh and hh - 1 swap roles), so the extent is kept per line.
+// span too, and a ring gives its weight to the pixels of its span outside
+// that span: the same pixels as testing every pixel of the span for weight
+// 0. (A ring of weight 0 writes nothing that is not already 0.) A pair of
+// lines depends on no other, so the pairs are built one after the other,
+// each through all its rings, into half[t], the weight of the pixels t
+// steps from the middle; once the span reaches the ends of the line, the
+// later rings can add nothing. With an even count the two middle lines form
+// both pair 0 and pair 1 (hh and hh - 1 swap roles); they are built as one
+// pair taking the wider span of the two at every ring.
 struct EllipseGeometry {
     int lines, positions;        // lines paired, positions along a line
     int halfLine, halfPosition;  // hh and hw (landscape)
     int lineAxis, positionAxis;  // b and a (landscape)
 };
 
-template <class Put>
-void BuildEllipse(const EllipseGeometry& g, int length, const uint8_t* ramp, int* extent,
-                  Put put) {
-    const int hl = g.halfLine, hp = g.halfPosition;
-    for (int i = 0; i < g.lines; ++i) extent[i] = -1;  // -1: nothing written yet
+// Half-extent of the span of an ellipse with squared half-axes `along`
+// (along the line) and `across`, at line distance i, cut to hp.
+inline int SpanAt(double along, double across, int i, int hp) {
+    const double e = std::sqrt(along * (1.0 - (double)i * (double)i / across));
+    return e >= hp ? hp : (int)e;
+}
 
-    // Fills the part of span `e` of pair `i` outside its current span.
-    auto widen = [&](int i, int e, uint8_t v) {
-        const int lo = hp - e, hi = g.positions - 1 - (hp - e);
-        const int line = hl - i, mirror = g.lines - 1 - line;
-        const int old = extent[line];
-        if (e <= old) return;
-        int leftEnd = hi, rightBegin = hi + 1;  // old span empty: one piece
-        if (old >= 0) {
-            leftEnd = hp - old - 1;
-            rightBegin = g.positions - (hp - old);
-        }
-        for (int p = lo; p <= leftEnd; ++p) {
-            put(line, p, v);
-            put(mirror, p, v);
-        }
-        for (int p = rightBegin; p <= hi; ++p) {
-            put(line, p, v);
-            put(mirror, p, v);
-        }
-        extent[line] = extent[mirror] = e;
+// The squared half-axes of every ring k = 1..L - 1: w2[k] along the line,
+// j2[k] across; the same for every line.
+struct EllipseRings {
+    double* w2;
+    double* j2;
+};
+constexpr int kRingBatch = 64;
+
+// Fills half[0..hp] for the pair of lines at distance i from the middle
+// (and i + 1 too when `merged`); half[] has room for hp + 9 bytes.
+struct PairSpans {
+    int extent;  // of the non-zero span; -1 when the line is all 0
+    int solid;   // of the span of 255; -1 when there is none
+};
+
+PairSpans BuildEllipsePair(const EllipseGeometry& g, const EllipseRings& rings, int length,
+                           const uint8_t* ramp, int i, bool merged, uint8_t* half) {
+    const int hp = g.halfPosition;
+    int extent = -1;  // the half-extent of the span written so far
+    // A ring mostly adds a step or two: the bytes are stored eight at a
+    // time, past e too (half[] has room for extent <= hp), where a later
+    // ring or the final zeros overwrite them.
+    auto widen = [&](int e, uint8_t v) {
+        const uint64_t eight = 0x0101010101010101u * v;
+        memcpy(half + extent + 1, &eight, 8);  // even when e adds nothing
+        for (int t = extent + 9; t <= e; t += 8) memcpy(half + t, &eight, 8);
+        extent = e > extent ? e : extent;
     };
-
+    const int last = merged ? i + 1 : i;
     const double a2 = (double)g.positionAxis * (double)g.positionAxis;
     const double b2 = (double)g.lineAxis * (double)g.lineAxis;
-    for (int i = 0; i < g.lineAxis && i <= hl; ++i) {
-        const double e = std::sqrt(a2 * (1.0 - (double)i * (double)i / b2));
-        widen(i, e >= hp ? hp : (int)e, 255);
+    for (int n = i; n <= last; ++n) {
+        if (n < g.lineAxis) widen(SpanAt(a2, b2, n, hp), 255);
     }
+    // The weights never rise outward, so the 255s are the interior and any
+    // rings of 255 right after it.
+    int solid = extent;
+    // Ring k reaches line distance n when n < j = lineAxis + k.
+    const int first = i - g.lineAxis + 1 > 1 ? i - g.lineAxis + 1 : 1;
+    if (merged) {
+        for (int k = first; k <= length - 1 && extent < hp; ++k) {
+            const uint8_t v = ramp[length - 1 - k];
+            if (v == 0) continue;  // leaves every weight-0 pixel at 0
+            const int j = g.lineAxis + k;
+            for (int n = i; n <= last && n < j; ++n) widen(SpanAt(rings.w2[k], rings.j2[k], n, hp), v);
+            if (v == 255) solid = extent;
+        }
+    } else {
+        // The spans of a batch of rings at once (they vectorise), then
+        // widened one after the other.
+        int32_t spans[kRingBatch];
+        const double ii = (double)i * (double)i;
+        for (int k0 = first; k0 <= length - 1 && extent < hp; k0 += kRingBatch) {
+            const int count = length - k0 < kRingBatch ? length - k0 : kRingBatch;
+            VR_KERNEL(RingSpans)(rings.w2 + k0, rings.j2 + k0, ii, hp, count, spans);
+            for (int c = 0; c < count && extent < hp; ++c) {
+                const uint8_t v = ramp[length - 1 - (k0 + c)];
+                if (v != 0) widen(spans[c], v);  // weight 0 leaves weight-0 pixels at 0
+                if (v == 255) solid = extent;
+            }
+        }
+    }
+    for (int t = extent + 1; t <= hp; ++t) half[t] = 0;
+    return {extent, solid};
+}
+
+// The runs of a row built from half[] with these spans (see
+// VignetteRowRuns): the non-zero positions are hw - extent .. width - 1 -
+// hw + extent, the 255s likewise with `solid`.
+VignetteRowRuns EllipseRowRuns(PairSpans spans, int width, int hp) {
+    const int right = width - 1 - hp;
+    if (spans.extent < 0) return {width, width, width, width};
+    const int colorEnd = hp - spans.extent, colorBegin = right + spans.extent + 1;
+    if (spans.solid < 0) return {colorEnd, colorBegin, colorBegin, colorBegin};
+    return {colorEnd, hp - spans.solid, right + spans.solid + 1, colorBegin};
+}
+
+// Writes one line from half[]: position p is t = hw - p steps from the
+// middle on the left and p - (width - 1 - hw) on the right; where both hold
+// (the two middle positions of an even width) the nearer one counts, which
+// has the larger weight, as the weights never rise outward.
+void WriteEllipseLine(const uint8_t* half, int positions, int hp, uint8_t* out) {
+    int p = 0;
+    for (; p + 8 <= hp + 1; p += 8) {  // out[p..p+7] = half[hp-p-7..hp-p] reversed
+        uint64_t v;
+        memcpy(&v, half + hp - p - 7, 8);
+        v = __builtin_bswap64(v);
+        memcpy(out + p, &v, 8);
+    }
+    for (; p <= hp; ++p) out[p] = half[hp - p];
+    const int right = positions - 1 - hp;
+    for (int p = right; p < positions; ++p) {
+        const uint8_t v = half[p - right];
+        out[p] = p <= hp && out[p] > v ? out[p] : v;
+    }
+}
+
+// Bytes of the ring table at the start of the scratch.
+inline size_t EllipseRingBytes(int length) { return 2 * sizeof(double) * ((size_t)length + 1); }
+
+// Builds every line of the ellipse into `plane` (width x height, row after
+// row); `scratch` holds EllipseRingBytes(length) + hp + 9 + positions bytes.
+// A landscape ellipse knows the runs of its rows (the lines) and sets them.
+void BuildEllipse(const EllipseGeometry& g, bool landscape, int length, const uint8_t* ramp,
+                  uint8_t* scratch, uint8_t* plane, size_t width, VignetteRowRuns* runs) {
+    const int hl = g.halfLine, hp = g.halfPosition;
+    const EllipseRings rings{(double*)scratch, (double*)scratch + length + 1};
     const double excess = (double)hp - (double)hl;  // every ring keeps it
     for (int k = 1; k <= length - 1; ++k) {
         const int j = g.lineAxis + k;
-        const uint8_t v = ramp[length - 1 - k];
-        if (v == 0) continue;  // leaves every weight-0 pixel at 0
         const double w = (double)j + excess;
-        const double w2 = w * w, j2 = (double)j * (double)j;
-        for (int i = 0; i < j && i <= hl; ++i) {
-            const double e = std::sqrt(w2 * (1.0 - (double)i * (double)i / j2));
-            widen(i, e >= hp ? hp : (int)e, v);
-        }
+        rings.w2[k] = w * w;
+        rings.j2[k] = (double)j * (double)j;
     }
+    uint8_t* half = scratch + EllipseRingBytes(length);
+    uint8_t* column = half + hp + 9;
+    const bool evenLines = g.lines % 2 == 0;
+    for (int i = 0; i <= hl; ++i) {
+        const bool merged = evenLines && i == 0 && hl >= 1;
+        const PairSpans spans = BuildEllipsePair(g, rings, length, ramp, i, merged, half);
+        const int line = hl - i, mirror = g.lines - 1 - line;
+        if (landscape) {
+            uint8_t* row = plane + (size_t)line * width;
+            WriteEllipseLine(half, g.positions, hp, row);
+            if (mirror != line) memcpy(plane + (size_t)mirror * width, row, width);
+            runs[line] = runs[mirror] = EllipseRowRuns(spans, g.positions, hp);
+        } else {
+            WriteEllipseLine(half, g.positions, hp, column);
+            for (int p = 0; p < g.positions; ++p) {
+                plane[(size_t)p * width + line] = column[p];
+                plane[(size_t)p * width + mirror] = column[p];
+            }
+        }
+        if (merged) ++i;  // pair 1 holds the same two lines
+    }
+}
+
+// Whether any of the eight bytes of `v` is 0.
+inline bool HasZeroByte(uint64_t v) {
+    return ((v - 0x0101010101010101u) & ~v & 0x8080808080808080u) != 0;
+}
+
+inline uint64_t Load8(const uint8_t* p) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+// The runs of one mask row, eight bytes at a time where a whole word is
+// inside the run, then byte by byte.
+VignetteRowRuns FindRowRuns(const uint8_t* row, int width) {
+    int32_t colorEnd = 0;
+    while (colorEnd + 8 <= width && Load8(row + colorEnd) == 0) colorEnd += 8;
+    while (colorEnd < width && row[colorEnd] == 0) ++colorEnd;
+    int32_t colorBegin = width;
+    while (colorBegin - 8 >= colorEnd && Load8(row + colorBegin - 8) == 0) colorBegin -= 8;
+    while (colorBegin > colorEnd && row[colorBegin - 1] == 0) --colorBegin;
+    int32_t keepBegin = colorEnd;
+    while (keepBegin + 8 <= colorBegin && !HasZeroByte(~Load8(row + keepBegin))) keepBegin += 8;
+    while (keepBegin < colorBegin && row[keepBegin] != 255) ++keepBegin;
+    int32_t keepEnd = keepBegin;
+    while (keepEnd + 8 <= colorBegin && Load8(row + keepEnd) == ~(uint64_t)0) keepEnd += 8;
+    while (keepEnd < colorBegin && row[keepEnd] == 255) ++keepEnd;
+    return {colorEnd, keepBegin, keepEnd, colorBegin};
 }
 
 }  // namespace
@@ -197,17 +336,20 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
 
     const MaskSizes sizes = SizesFor(width, height, shape, thickness);
     const bool landscape = height <= width;
-    const size_t lines = landscape ? h : w;
+    const size_t positions = landscape ? w : h;
     // Each allocation is made only when the ones before it succeeded; the
     // frees below release whatever was made (free of null does nothing).
-    uint8_t* plane = (uint8_t*)calloc(w * h, 1);
+    // An ellipse writes every byte of its plane; the frame leaves the bands
+    // nearest the edges at 0.
+    uint8_t* plane = (uint8_t*)(shape == kVignetteFrame ? calloc(w * h, 1) : malloc(w * h));
     VignetteRowRuns* runs =
         plane ? (VignetteRowRuns*)malloc(h * sizeof(VignetteRowRuns)) : nullptr;
     uint8_t* ramp = runs ? MakeRamp(sizes.ramp) : nullptr;
-    int* extent = nullptr;
-    if (ramp != nullptr && shape != kVignetteFrame) extent = (int*)malloc(lines * sizeof(int));
-    if (ramp == nullptr || (shape != kVignetteFrame && extent == nullptr)) {
-        free(extent);
+    // The ellipses build one pair of lines at a time in a scratch line.
+    uint8_t* scratch = nullptr;
+    if (ramp != nullptr && shape != kVignetteFrame) scratch = (uint8_t*)malloc(EllipseRingBytes(sizes.ramp) + 2 * positions + 9);
+    if (ramp == nullptr || (shape != kVignetteFrame && scratch == nullptr)) {
+        free(scratch);
         free(ramp);
         free(runs);
         free(plane);
@@ -220,29 +362,21 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
         const int hw = width / 2, hh = height / 2;
         const int a = hw - sizes.ramp - sizes.offset, b = hh - sizes.ramp - sizes.offset;
         if (landscape) {
-            BuildEllipse({height, width, hh, hw, b, a}, sizes.ramp, ramp, extent,
-                         [&](int line, int p, uint8_t v) { plane[(size_t)line * w + p] = v; });
+            BuildEllipse({height, width, hh, hw, b, a}, true, sizes.ramp, ramp, scratch, plane, w,
+                         runs);
         } else {
-            BuildEllipse({width, height, hw, hh, a, b}, sizes.ramp, ramp, extent,
-                         [&](int line, int p, uint8_t v) { plane[(size_t)p * w + line] = v; });
+            BuildEllipse({width, height, hw, hh, a, b}, false, sizes.ramp, ramp, scratch, plane, w,
+                         runs);
         }
     }
-    free(extent);
+    free(scratch);
     free(ramp);
 
     // The runs of 0 at the ends of each row, which blending fills with the
     // color, and the first run of 255 between them, which it skips.
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t* row = plane + y * w;
-        int32_t colorEnd = 0;
-        while (colorEnd < width && row[colorEnd] == 0) ++colorEnd;
-        int32_t colorBegin = width;
-        while (colorBegin > colorEnd && row[colorBegin - 1] == 0) --colorBegin;
-        int32_t keepBegin = colorEnd;
-        while (keepBegin < colorBegin && row[keepBegin] != 255) ++keepBegin;
-        int32_t keepEnd = keepBegin;
-        while (keepEnd < colorBegin && row[keepEnd] == 255) ++keepEnd;
-        runs[y] = {colorEnd, keepBegin, keepEnd, colorBegin};
+    // (already set by a landscape ellipse).
+    if (shape == kVignetteFrame || !landscape) {
+        for (size_t y = 0; y < h; ++y) runs[y] = FindRowRuns(plane + y * w, width);
     }
 
     mask->plane_ = plane;
@@ -261,15 +395,6 @@ uint8_t VignetteGray(PackedColor color) {
     return (uint8_t)(v > 255 ? 255 : v);
 }
 
-namespace {
-
-// Pixels whose weights are spread to their three bytes at a time, and whose
-// color bytes are kept ready.
-constexpr int kBlendPiece = 256;
-
-#define VR_KERNEL_FILE "effects/vignette_kernels.h"
-#include "effects/kernel_builds.h"
-}  // namespace
 
 void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
                    PackedColor color, int shape, int thickness) {

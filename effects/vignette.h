@@ -58,7 +58,7 @@ private:
 
 // Makes `mask` the mask of this size, shape (VignetteShape) and thickness
 // (VignetteThickness; values other than Medium and Thick mean Thin): frees
-// the old one, allocates a zeroed plane and fills it. Returns false, with
+// the old one, allocates a plane and fills it. Returns false, with
 // the mask empty, when memory is short or the size or shape is not one a
 // mask can be made for.
 bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int thickness);

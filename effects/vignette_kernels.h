@@ -1,6 +1,26 @@
-// The vignette blending kernel, included twice by effects/vignette.cpp:
-// once for the baseline processor and once compiled for AVX2
-// (effects/kernel_builds.h). No includes here.
+// The vignette kernels (the spans of the mask's rings, and blending),
+// included twice by effects/vignette.cpp: once for the baseline processor
+// and once compiled for AVX2 (effects/kernel_builds.h). No includes here.
+
+// spans[c] = the half-extent min(hp, trunc(sqrt(w2[c] * (1 - ii / j2[c]))))
+// of `count` rings at line distance sqrt(ii). The AVX2 build computes four
+// at once with the same correctly rounded operations.
+void RingSpans(const double* w2, const double* j2, double ii, int hp, int count, int32_t* spans) {
+    int c = 0;
+#if VR_KERNEL_AVX2
+    const __m256d one = _mm256_set1_pd(1.0), square = _mm256_set1_pd(ii);
+    const __m256d limit = _mm256_set1_pd((double)hp);
+    for (; c + 4 <= count; c += 4) {
+        const __m256d q = _mm256_div_pd(square, _mm256_loadu_pd(j2 + c));
+        const __m256d e = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_loadu_pd(w2 + c), _mm256_sub_pd(one, q)));
+        _mm_storeu_si128((__m128i*)(spans + c), _mm256_cvttpd_epi32(_mm256_min_pd(e, limit)));
+    }
+#endif
+    for (; c < count; ++c) {
+        const double e = std::sqrt(w2[c] * (1.0 - ii / j2[c]));
+        spans[c] = e >= hp ? hp : (int32_t)e;
+    }
+}
 
 // new = ((255 - w) * color + w * old) >> 8, except that 255 keeps the byte
 // and 0 takes the color as it is. The sum is at most 255 * 255, so it is

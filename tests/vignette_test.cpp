@@ -10,6 +10,7 @@
 namespace {
 
 class VignetteBlendTest : public KernelBuildTest {};
+class VignetteMaskTest : public KernelBuildTest {};
 
 using Plane = std::vector<std::vector<uint8_t>>;  // [y][x]
 
@@ -103,7 +104,7 @@ Plane ReferenceMask(int width, int height, int shape, int thickness) {
     return p;
 }
 
-TEST(VignetteTest, MaskMatchesTheStepByStepAlgorithm) {
+TEST_P(VignetteMaskTest, MatchesTheStepByStepAlgorithm) {
     std::vector<std::pair<int, int>> sizes;
     for (int h = 1; h <= 40; ++h) {
         for (int w = 1; w <= 40; ++w) sizes.push_back({w, h});
@@ -298,5 +299,6 @@ TEST(VignetteTest, WithoutAMaskThePictureIsLeftAlone) {
 }
 
 VR_TEST_EACH_KERNEL_BUILD(VignetteBlendTest);
+VR_TEST_EACH_KERNEL_BUILD(VignetteMaskTest);
 
 }  // namespace
