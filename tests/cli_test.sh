@@ -192,6 +192,12 @@ printf '%s\r\n' \
     "cut.jpg" $'\t600 x 400 -> 300 x 200 (damaged: Premature end of JPEG file; 1 more warning)' "" \
     "coffee.jpg" $'\t600 x 400 -> 300 x 200' "" >"$scratch/expected-result.txt"
 same_text "damaged Result.txt lines" "$scratch/expected-result.txt" "$scratch/result.txt"
+# --quiet keeps the warning, and only it.
+app=$scratch/app-damaged-quiet
+mkdir -p "$app"
+(cd "$src" && cli --app-folder "$app" --quiet cut.jpg coffee.jpg >/dev/null 2>"$scratch/err.txt")
+[ "$(cat "$scratch/err.txt")" = 'cut.jpg: Premature end of JPEG file; 1 more warning' ] ||
+    fail "--quiet: stderr should hold the warning alone: $(cat "$scratch/err.txt")"
 
 # --- Failed items on stderr: "path: message", as in Result.txt; --quiet -------
 for quiet in "" -q --quiet; do
