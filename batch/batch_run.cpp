@@ -221,7 +221,7 @@ void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* 
     report.Put(L"  Date & time:" + FormatTimeStamp(time) + L"\r\n");
     if (sourceFolder) {
         report.Put(L"Source Folder:");
-        report.Put(*sourceFolder);
+        report.Put(WithoutControlCharacters(*sourceFolder));
         report.Put(L"\r\n");
     }
     report.Put(L"        Files:" + std::to_wstring(count) + L"\r\n");
@@ -235,8 +235,9 @@ void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* 
 // The three lines of one item: its name, the result, a blank line. A file
 // the decoder could read only in part says so after its result.
 void PutItem(Report& report, const ItemResult& result, size_t nameAt) try {
-    report.Put(result.path.substr(nameAt) + L"\r\n");
-    report.Put(L"\t" + DescribeResult(result) + L"\r\n");
+    // A name may hold a line feed (Linux allows it); the report's lines may not.
+    report.Put(WithoutControlCharacters(result.path.substr(nameAt)) + L"\r\n");
+    report.Put(L"\t" + WithoutControlCharacters(DescribeResult(result)) + L"\r\n");
     report.Put(L"\r\n");
 } catch (const std::bad_alloc&) {
 }

@@ -1,10 +1,12 @@
 // History.txt: writer, reader and welcome header.
 //
-// The writer reads the whole old file, rewrites it from the start as the new
-// entry followed by the old bytes, and puts the old bytes back if the write
-// comes up short, so a full disk costs the new entry and nothing else. The
-// reader decodes the file into a terminated string and finds every field from
-// its delimiters alone, with every position kept inside the string.
+// The writer holds the old file while it writes the new entry followed by
+// the old bytes into a new file beside it, then renames that over the old
+// one: a full disk or a kill in the middle costs the new entry and nothing
+// else. A file grown past kHistoryMaxBytes is renamed aside, kept whole, and
+// a new one starts. The reader decodes the head of the file into a
+// terminated string and finds every field from its delimiters alone, with
+// every position kept inside the string.
 #include "batch/history.h"
 
 #include <cwchar>
@@ -12,33 +14,106 @@
 
 #include "batch/app_folder.h"
 #include "options/name_lookup.h"
+#include "pipeline/output_file.h"
 
 namespace {
 
-// Opens the file with an exclusive hold, retrying while another writer or
-// reader has it, for up to kHistoryWaitMilliseconds.
-template <typename Open>
-plat::File OpenHeld(const std::wstring& path, Open open) {
-    uint32_t start = plat::GetTicks();
+enum class Attempt { kDone, kHeld, kFailed };
+
+// Runs attempt until it is done; while another program holds the file it
+// tries again for up to kHistoryWaitMilliseconds. Any other failure gives up
+// at once: it would not pass by waiting. False when not done; *held tells
+// whether the last attempt met a holder.
+template <typename Try>
+bool RetryWhileHeld(Try attempt, bool* held) {
+    const uint32_t start = plat::GetTicks();
     for (;;) {
-        plat::File file = open(path);
-        if (file.IsOpen() && file.TryLockExclusive()) return file;
-        if (plat::GetTicks() - start >= kHistoryWaitMilliseconds) return plat::File();
+        const Attempt result = attempt();
+        *held = result == Attempt::kHeld;
+        if (result == Attempt::kDone) return true;
+        if (!*held || plat::GetTicks() - start >= kHistoryWaitMilliseconds) return false;
         plat::SleepMilliseconds(50);
     }
 }
 
-// Reads a whole file of known size; false when it is too large, cannot be
-// held in memory or comes short.
-bool ReadAll(plat::File& file, std::string* bytes) {
+// Opens the file with an exclusive hold, waiting while another writer or
+// reader has it. A hold taken on a file that a writer meanwhile replaced is
+// let go and taken again on the new one. When the file cannot be had,
+// *reason says why.
+template <typename Open>
+plat::File OpenHeld(const std::wstring& path, Open open, std::wstring* reason) {
+    plat::File file;
+    bool held = false;
+    const bool opened = RetryWhileHeld(
+        [&] {
+            file = open(path);
+            if (!file.IsOpen())
+                return plat::LastErrorIsHeldByOther() ? Attempt::kHeld : Attempt::kFailed;
+            if (!file.TryLockExclusive() || !file.IsAt(path)) {
+                file.Close();
+                return Attempt::kHeld;
+            }
+            return Attempt::kDone;
+        },
+        &held);
+    if (!opened) *reason = held ? L"it is held by another program" : plat::LastErrorText();
+    return file;
+}
+
+// Reads up to limit bytes from the start of the file.
+bool ReadHead(plat::File& file, size_t limit, std::string* bytes) {
     int64_t size = file.Size();
-    if (size < 0 || size > kHistoryMaxBytes) return false;
+    if (size < 0) return false;
     try {
-        bytes->resize((size_t)size);
+        bytes->resize(size < (int64_t)limit ? (size_t)size : limit);
     } catch (const std::bad_alloc&) {
         return false;
     }
     return file.Read(bytes->data(), bytes->size()) == bytes->size();
+}
+
+// Writes bytes into a new file in folder, flushed to the disk; on failure
+// nothing is left and *reason says why.
+bool WriteNewFile(const std::wstring& folder, const std::string& bytes, std::wstring* path,
+                  std::wstring* reason) {
+    plat::File file = CreateTemporaryOutput(folder, path, L"~History-");
+    if (!file.IsOpen()) {
+        *reason = plat::LastErrorText();
+        return false;
+    }
+    if (file.Write(bytes.data(), bytes.size()) != bytes.size() || !file.Flush()) {
+        *reason = plat::LastErrorText();
+        file.Close();
+        plat::RemoveFile(*path);
+        return false;
+    }
+    file.Close();
+    return true;
+}
+
+// Renames path to name in folder, or to the first free NumberedName of it,
+// never replacing a file; *aside receives the new path.
+bool MoveAside(const std::wstring& path, const std::wstring& folder, const std::wstring& name,
+               std::wstring* aside) {
+    for (int number = 1; number < 1000; ++number) {
+        *aside = JoinFolder(folder, number == 1 ? name : NumberedName(name, number));
+        switch (plat::MoveWithoutReplacing(path, *aside)) {
+            case plat::MoveResult::kMoved: return true;
+            case plat::MoveResult::kExists: continue;
+            case plat::MoveResult::kFailed: break;
+        }
+        break;
+    }
+    aside->clear();
+    return false;
+}
+
+// "History-YYYYMMDD-HHMMSS.txt" beside History.txt.
+std::wstring RotatedName(const plat::LocalTime& t) {
+    wchar_t name[64];
+    swprintf(name, 64, L"History-%04d%02d%02d-%02d%02d%02d.txt", t.year, t.month, t.day, t.hour,
+             t.minute, t.second);
+    return name;
 }
 
 // Finds the field that starts at *pos and ends at the first of delimiters.
@@ -172,35 +247,79 @@ std::wstring FormatVignetteFields(const OutputOptions& o) {
            L", " + VignetteThicknessNames[o.vignetteThickness];
 }
 
-void WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& options,
+std::wstring WithoutControlCharacters(const std::wstring& text) {
+    std::wstring clean = text;
+    for (wchar_t& c : clean)
+        if ((unsigned)c < 0x20) c = L'\uFFFD';
+    return clean;
+}
+
+std::wstring WelcomeHeader(const plat::LocalTime& time) {
+    return L"Welcome to Vantor_resize!\r\n" + FormatTimeStamp(time) + L"\r\n";
+}
+
+bool WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& options,
                        int successCount, int totalCount, bool canceled,
-                       const wchar_t* sourceFolder, const plat::LocalTime& time) {
+                       const wchar_t* sourceFolder, const plat::LocalTime& time,
+                       std::wstring* reason) {
+    std::wstring ignored;
+    if (!reason) reason = &ignored;
     try {
-        plat::File file = OpenHeld(HistoryPath(appFolder), plat::OpenForUpdate);
-        if (!file.IsOpen()) return;
+        const std::wstring path = HistoryPath(appFolder);
+        plat::File held = OpenHeld(path, plat::OpenForUpdate, reason);
+        if (!held.IsOpen()) return false;
+        const int64_t oldSize = held.Size();
+        if (oldSize < 0) {
+            *reason = plat::LastErrorText();
+            return false;
+        }
+        const bool rotate = oldSize > kHistoryMaxBytes;
         std::string old;
-        if (!ReadAll(file, &old)) return;
+        if (!rotate && !ReadHead(held, (size_t)oldSize, &old)) {
+            *reason = L"it could not be read";
+            return false;
+        }
 
         std::wstring entry = L"\uFEFF" + FormatTimeStamp(time) + L"\r\n";
-        entry += sourceFolder ? sourceFolder : L"Just options saved.";
+        entry += sourceFolder ? WithoutControlCharacters(sourceFolder) : L"Just options saved.";
         entry += L"\r\n" + std::to_wstring(successCount) + L"/" + std::to_wstring(totalCount) +
                  L" images\r\n";
         entry += FormatSettingsLine(options) + L"\r\n";
         entry += L"Vignette:" + FormatVignetteFields(options) + L"\r\n";
         if (canceled) entry += kCanceledLine;
-        if (!old.empty()) entry += L"\r\n";
+        // A new file after a rotation starts as a missing one would: the
+        // welcome header, here behind the entry that carries the options.
+        if (rotate) entry += L"\r\n" + WelcomeHeader(time);
+        else if (!old.empty()) entry += L"\r\n";
 
         std::string bytes = plat::EncodeUtf16LE(entry);
         bytes += old;
-        file.Rewind();
-        if (file.Write(bytes.data(), bytes.size()) != bytes.size()) {
-            // Out of room: put the old content back as it was.
-            file.Rewind();
-            file.Write(old.data(), old.size());
-            file.TruncateHere();
+        std::wstring written;
+        if (!WriteNewFile(appFolder, bytes, &written, reason)) return false;
+        if (plat::kHeldFileBlocksRename) held.Close();
+        std::wstring aside;
+        if (rotate && !MoveAside(path, appFolder, RotatedName(time), &aside)) {
+            *reason = L"it could not be renamed aside (" + plat::LastErrorText() + L")";
+            plat::RemoveFile(written);
+            return false;
         }
+        bool heldByOther = false;
+        if (!RetryWhileHeld(
+                [&] {
+                    if (plat::RenameOver(written, path)) return Attempt::kDone;
+                    return plat::LastErrorIsHeldByOther() ? Attempt::kHeld : Attempt::kFailed;
+                },
+                &heldByOther)) {
+            *reason = heldByOther ? L"it is held by another program" : plat::LastErrorText();
+            plat::RemoveFile(written);
+            // The old file goes back where the next start looks for it.
+            if (!aside.empty()) plat::MoveWithoutReplacing(aside, path);
+            return false;
+        }
+        return true;
     } catch (const std::bad_alloc&) {
-        // Not enough memory for the new content: the entry is skipped.
+        *reason = L"out of memory";
+        return false;
     }
 }
 
@@ -209,10 +328,13 @@ void ReadSavedOptions(const std::wstring& appFolder, OutputOptions* options) {
     try {
         std::wstring path = HistoryPath(appFolder);
         if (plat::GetPathAttributes(path) == plat::kAttrInvalid) return;
-        plat::File file = OpenHeld(path, plat::OpenForReading);
+        std::wstring reason;
+        plat::File file = OpenHeld(path, plat::OpenForReading, &reason);
         if (!file.IsOpen()) return;
+        // The options are in the first entry: a bounded head of the file
+        // holds them, however long the file has grown.
         std::string bytes;
-        if (!ReadAll(file, &bytes)) return;
+        if (!ReadHead(file, kHistoryHeadBytes, &bytes)) return;
         file.Close();
         std::wstring text = plat::DecodeUtf16LE(bytes.data(), bytes.size());
         // The text ends at its first zero character, as a C string would.
@@ -232,8 +354,7 @@ void EnsureHistoryFile(const std::wstring& appFolder, const plat::LocalTime& now
         // Another process may have made it meanwhile: only an empty file
         // that this process holds gets the header.
         if (!file.IsOpen() || !file.TryLockExclusive() || file.Size() != 0) return;
-        std::string bytes =
-            plat::EncodeUtf16LE(L"Welcome to Vantor_resize!\r\n" + FormatTimeStamp(now) + L"\r\n");
+        std::string bytes = plat::EncodeUtf16LE(WelcomeHeader(now));
         file.Write(bytes.data(), bytes.size());
     } catch (const std::bad_alloc&) {
     }

@@ -148,12 +148,20 @@ int Run(const std::vector<std::wstring>& args) {
     EnsureHistoryFile(appFolder, plat::GetLocalClock());
     ApplyCliOptions(request, &settings);
 
+    // Saved means written: a failure says why and makes the exit status 1,
+    // also when a batch follows.
+    bool optionsLost = false;
     if (request.saveOptions) {
-        WriteHistoryEntry(appFolder, settings.output, 0, 0, false, nullptr, plat::GetLocalClock());
-        if (request.paths.empty()) {
-            Out(L"Options saved in " + HistoryPath(appFolder) + L"\n");
-            return kExitWritten;
+        std::wstring reason;
+        if (WriteHistoryEntry(appFolder, settings.output, 0, 0, false, nullptr,
+                              plat::GetLocalClock(), &reason)) {
+            if (request.paths.empty()) Out(L"Options saved in " + HistoryPath(appFolder) + L"\n");
+        } else {
+            Err(L"vantor-resize: options not saved in " + HistoryPath(appFolder) + L": " + reason +
+                L"\n");
+            optionsLost = true;
         }
+        if (request.paths.empty()) return optionsLost ? kExitSomeFailed : kExitWritten;
     }
 
     JsonReport json;
@@ -191,7 +199,7 @@ int Run(const std::vector<std::wstring>& args) {
         last += L" (" + std::to_wstring(inputs.skipped) +
                 (inputs.skipped == 1 ? L" file that is not a JPEG skipped)" : L" files that are not JPEG skipped)");
     (jsonOnStdout ? Err : Out)(last + L"\n");
-    bool allWritten = !outcome.canceled &&
+    bool allWritten = !outcome.canceled && !optionsLost &&
                       outcome.successCount + outcome.folderCount == outcome.itemCount;
     return allWritten ? kExitWritten : kExitSomeFailed;
 }

@@ -24,9 +24,10 @@ std::wstring NumberedName(const std::wstring& name, int number) {
     return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
-plat::File CreateTemporaryOutput(const std::wstring& folder, std::wstring* path) {
+plat::File CreateTemporaryOutput(const std::wstring& folder, std::wstring* path,
+                                 const std::wstring& prefix) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = InFolder(folder, L"~" + std::to_wstring(nextTemporary++) + L".part");
+        *path = InFolder(folder, prefix + std::to_wstring(nextTemporary++) + L".part");
         plat::File file = plat::CreateNewFile(*path);
         if (file.IsOpen()) return file;
         if (plat::GetPathAttributes(*path) == plat::kAttrInvalid) break;  // not a taken name

@@ -21,10 +21,11 @@ public:
 // or at its end when it has none: "p.jpg", 2 gives "p (2).jpg".
 std::wstring NumberedName(const std::wstring& name, int number);
 
-// Creates a new temporary file "~N.part" in folder; *path receives its
-// path. The leading '~' and the ".part" extension make a name that no
-// output, which always has a JPEG extension, can have.
-plat::File CreateTemporaryOutput(const std::wstring& folder, std::wstring* path);
+// Creates a new temporary file "~N.part" in folder (prefix + "N.part");
+// *path receives its path. The leading '~' and the ".part" extension make a
+// name that no output, which always has a JPEG extension, can have.
+plat::File CreateTemporaryOutput(const std::wstring& folder, std::wstring* path,
+                                 const std::wstring& prefix = L"~");
 
 // Moves the complete temporary file to folder + name. When that name is
 // taken it moves on to the next NumberedName of ownName (2, 3, ...) that is

@@ -56,6 +56,11 @@ public:
     // holds one. Windows files are opened without sharing, which already
     // excludes other users, so there it always succeeds.
     bool TryLockExclusive();
+    // True when path still names this open file (another writer may have
+    // renamed a new file over it while this one waited for its lock).
+    bool IsAt(const std::wstring& path);
+    // Puts what was written on the disk itself.
+    bool Flush();
 
     static constexpr intptr_t kInvalid = -1;
 
@@ -81,6 +86,17 @@ File CreateNewFile(const std::wstring& path);
 // Removes a file; false when it could not be removed.
 bool RemoveFile(const std::wstring& path);
 
+// Renames a file over another, replacing it in one step: a reader sees the
+// old file or the new one, never a mix.
+bool RenameOver(const std::wstring& from, const std::wstring& to);
+// True where a file that is held open cannot be renamed or replaced
+// (Windows): close it first.
+#ifdef _WIN32
+constexpr bool kHeldFileBlocksRename = true;
+#else
+constexpr bool kHeldFileBlocksRename = false;
+#endif
+
 enum class MoveResult { kMoved, kExists, kFailed };
 // Renames a file, never replacing one: kExists when the new name is taken
 // (as the file system sees names, so on a file system that ignores case a
@@ -98,6 +114,9 @@ std::wstring FileNameKey(const std::wstring& name);
 // The system's reason for the last failed call of this thread, as one line
 // of text (strerror, FormatMessageW).
 std::wstring LastErrorText();
+// True when the last failed call of this thread failed only because another
+// program holds the file (a sharing violation or a lock), which may pass.
+bool LastErrorIsHeldByOther();
 
 enum class FolderResult { kMade, kExists, kFailed };
 // Creates one folder: kExists when the name is taken already, kFailed when

@@ -343,6 +343,29 @@ TEST_F(BatchRunTest, OutputFolderThatCannotBeMadeNamesPathAndReason) {
     EXPECT_FALSE(FileExists(JoinPath(app_, L"History.txt")));
 }
 
+#ifndef _WIN32
+TEST_F(BatchRunTest, LineFeedsInNamesKeepTheLinesOfBothFiles) {
+    // Linux allows a line feed in a folder or file name; the report and
+    // History.txt show it as U+FFFD, and the saved options still come back.
+    std::wstring folder = MakeScratchFolder(L"line\nfeed");
+    std::wstring photo = JoinPath(folder, L"a\rb.jpg");
+    ASSERT_TRUE(WriteWholeFile(photo, ReadWholeFile(TestDataPath(L"coffee.jpg"))));
+    EffectSettings settings = DefaultSettings();
+    settings.output.qualityIndex = 5;
+    BatchOutcome outcome = Run({photo}, 1, settings);
+    ASSERT_TRUE(outcome.started);
+    const std::wstring shown = folder.substr(0, folder.size() - 9) + L"line\uFFFDfeed" + kSep;
+    std::string report = Report(outcome);
+    EXPECT_NE(report.find(Utf16(L"Source Folder:" + shown + L"\r\n")), std::string::npos);
+    EXPECT_NE(report.find(Utf16(L"\r\n\r\na\uFFFDb.jpg\r\n\t600 x 400 -> 300 x 200\r\n")),
+              std::string::npos);
+    EXPECT_NE(History().find(Utf16(L"\r\n" + shown + L"\r\n1/1 images\r\n")), std::string::npos);
+    OutputOptions restored = kLoadOutputOptions;
+    ReadSavedOptions(app_, &restored);
+    EXPECT_EQ(restored.qualityIndex, 5);
+}
+#endif
+
 TEST_F(BatchRunTest, ExtensionRule) {
     const struct {
         const wchar_t* name;

@@ -472,6 +472,45 @@ out=$(output_folder "$app")
 grep -q "Settings:Scale=1/4, Color=Grayscale, FF0000, Contrast=Original, Blur=None, Rotation=None, Quality=100" \
     <(text_of "$out/Result.txt") || fail "saved options not restored: $(text_of "$out/Result.txt")"
 
+# --- History.txt: "Options saved" only when they were ---------------------------
+# A file past 64 MB is still read for its options and renamed aside; a held
+# file and a write cut short say why and exit 1.
+app=$scratch/app-history
+mkdir -p "$app"
+cli --app-folder "$app" --save-options --scale 1/8 --quality 70 >/dev/null 2>&1 ||
+    fail "--save-options should exit 0"
+truncate -s 67108866 "$app/History.txt"
+cli --app-folder "$app" --save-options --blur Light >"$scratch/out.txt" 2>"$scratch/err.txt" ||
+    fail "--save-options on a 64 MB History.txt should exit 0: $(cat "$scratch/err.txt")"
+grep -q '^Options saved in ' "$scratch/out.txt" || fail "64 MB History.txt: $(cat "$scratch/out.txt")"
+rotated=("$app"/History-????????-??????.txt)
+[ -f "${rotated[0]}" ] && [ "$(stat -c %s "${rotated[0]}")" = 67108866 ] ||
+    fail "the 64 MB History.txt was not kept aside: $(ls "$app" | tr '\n' ' ')"
+text_of "$app/History.txt" | tail -n 2 | head -n 1 | grep -q '^Welcome to Vantor_resize!' ||
+    fail "the new History.txt does not end with the welcome header"
+cli --app-folder "$app" "$src/gray.jpg" >/dev/null 2>&1 || fail "a run after the rotation should exit 0"
+grep -q "Settings:Scale=1/8, Color=Original, FF0000, Contrast=Original, Blur=Light, Rotation=None, Quality=70" \
+    <(text_of "$(output_folder "$app")/Result.txt") || fail "options lost in the rotation"
+if [ ${#emulator[@]} -eq 0 ]; then
+    if command -v flock >/dev/null; then
+        flock "$app/History.txt" sleep 8 &
+        holder=$!
+        sleep 0.5
+        cli --app-folder "$app" --save-options >"$scratch/out.txt" 2>"$scratch/err.txt"
+        [ $? -eq 1 ] || fail "--save-options on a held History.txt should exit 1"
+        grep -q "^vantor-resize: options not saved in $app/History.txt: it is held by another program" \
+            "$scratch/err.txt" || fail "held History.txt: $(cat "$scratch/err.txt")"
+        [ -s "$scratch/out.txt" ] && fail "held History.txt: $(cat "$scratch/out.txt")"
+        wait $holder
+    fi
+    before=$(md5sum <"$app/History.txt")
+    (trap '' XFSZ; ulimit -f 1; cli --app-folder "$app" --save-options >"$scratch/out.txt" 2>"$scratch/err.txt")
+    [ $? -eq 1 ] || fail "--save-options cut short should exit 1"
+    grep -q "^vantor-resize: options not saved in $app/History.txt: File too large" "$scratch/err.txt" ||
+        fail "write cut short: $(cat "$scratch/err.txt")"
+    [ "$(md5sum <"$app/History.txt")" = "$before" ] || fail "a write cut short changed History.txt"
+fi
+
 # --- Usage errors and help ----------------------------------------------------
 cli --scale 1/3 "$src/coffee.jpg" >/dev/null 2>"$scratch/err.txt"
 [ $? -eq 2 ] || fail "--scale 1/3 should exit 2"

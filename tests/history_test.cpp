@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <thread>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include "tests/test_support.h"
 
@@ -115,9 +122,20 @@ TEST_F(HistoryTest, FirstEntryOfAMissingFileHasNoSeparatorLine) {
 
 TEST_F(HistoryTest, ReaderRestoresWhatTheWriterWrote) {
     EnsureHistoryFile(folder_, kTime);
-    WriteHistoryEntry(folder_, Defaults(), 0, 0, false, nullptr, kTime);
-    WriteHistoryEntry(folder_, Unusual(), 2, 2, true, L"/x/", kTime);
+    EXPECT_TRUE(WriteHistoryEntry(folder_, Defaults(), 0, 0, false, nullptr, kTime));
+    EXPECT_TRUE(WriteHistoryEntry(folder_, Unusual(), 2, 2, true, L"/x/", kTime));
     EXPECT_EQ(Read(), Unusual());
+}
+
+TEST_F(HistoryTest, ControlCharactersOfAFolderNeverBreakTheLines) {
+    // A line feed in the source folder (Linux allows it) would move the
+    // settings line away from where the reader looks.
+    EXPECT_TRUE(WriteHistoryEntry(folder_, Unusual(), 1, 1, false, L"/a\nb\r\tc\x01/", kTime));
+    const std::string bytes = History();
+    const std::wstring text = plat::DecodeUtf16LE(bytes.data(), bytes.size());
+    EXPECT_EQ(text.substr(0, 36), L"\uFEFF2026/12/06 09:05:07\r\n/a\uFFFDb\uFFFD\uFFFDc\uFFFD/\r\n1/1");
+    EXPECT_EQ(Read(), Unusual());
+    EXPECT_EQ(WithoutControlCharacters(L"x\x1f\x7f\u00e9"), L"x\uFFFD\x7f\u00e9");
 }
 
 TEST_F(HistoryTest, MissingFileLeavesDefaultsAndKeepsBothColors) {
@@ -268,22 +286,73 @@ TEST_F(HistoryTest, WriterGivesUpOnAHolderThatStays) {
     plat::File holder = plat::OpenForUpdate(path_);
     ASSERT_TRUE(holder.IsOpen() && holder.TryLockExclusive());
     uint32_t start = plat::GetTicks();
-    WriteHistoryEntry(folder_, Defaults(), 1, 1, false, L"/a/", kTime);
+    std::wstring reason;
+    EXPECT_FALSE(WriteHistoryEntry(folder_, Defaults(), 1, 1, false, L"/a/", kTime, &reason));
     EXPECT_GE(plat::GetTicks() - start, kHistoryWaitMilliseconds - 100);
+    EXPECT_EQ(reason, L"it is held by another program");
     holder.Close();
     EXPECT_EQ(History(), Utf16(kWelcome));
 }
 
-TEST_F(HistoryTest, OversizedFileIsNeitherReadNorRewritten) {
+TEST_F(HistoryTest, FailuresThatWaitingCannotCureGiveUpAtOnce) {
+    // History.txt is a folder: no wait, no entry, a reason.
+    ASSERT_TRUE(plat::MakeFolder(path_));
+    uint32_t start = plat::GetTicks();
+    std::wstring reason;
+    EXPECT_FALSE(WriteHistoryEntry(folder_, Unusual(), 1, 1, false, nullptr, kTime, &reason));
+    EXPECT_EQ(Read(), Defaults());
+    EXPECT_LT(plat::GetTicks() - start, kHistoryWaitMilliseconds / 2);
+    EXPECT_FALSE(reason.empty());
+}
+
+TEST_F(HistoryTest, OversizedFileIsReadAndRotatedAside) {
+    // The options are read from its head; the writer renames it aside,
+    // kept whole, and starts a new file whose entry carries the options on.
     std::wstring entry = L"\uFEFF2026/12/06 09:05:07\r\nJust options saved.\r\n0/0 images\r\n"
                          L"Scale=1/8, Color=Negative, 000000, Contrast=Auto, Blur=None, "
                          L"Rotation=None, Quality=10\r\nVignette:None, -, -\r\n";
     std::string bytes = Utf16(entry);
     bytes.resize((size_t)kHistoryMaxBytes + 2, ' ');
     ASSERT_TRUE(WriteWholeFile(path_, bytes));
-    EXPECT_EQ(Read(), Defaults());
-    WriteHistoryEntry(folder_, Unusual(), 1, 1, false, nullptr, kTime);
-    EXPECT_TRUE(History() == bytes);
+    OutputOptions saved = Read();
+    EXPECT_EQ(saved.scaleIndex, 3);
+    EXPECT_EQ(saved.colorMode, kColorNegative);
+    EXPECT_EQ(saved.contrast, kContrastAuto);
+    EXPECT_EQ(saved.qualityIndex, 9);
+
+    EXPECT_TRUE(WriteHistoryEntry(folder_, saved, 1, 1, false, nullptr, kLaterTime));
+    EXPECT_TRUE(ReadWholeFile(JoinPath(folder_, L"History-20270102-130459.txt")) == bytes);
+    EXPECT_EQ(History(),
+              Utf16(L"\uFEFF2027/01/02 13:04:59\r\nJust options saved.\r\n1/1 images\r\n"
+                    L"Scale=1/8, Color=Negative, 000000, Contrast=Auto, Blur=None, "
+                    L"Rotation=None, Quality=10\r\nVignette:None, -, -\r\n\r\n"
+                    L"Welcome to Vantor_resize!\r\n2027/01/02 13:04:59\r\n"));
+    EXPECT_EQ(Read(), saved);
 }
+
+#ifndef _WIN32
+// Under a file-size limit that cuts the new file short, as a full disk does:
+// true when the writer says so and History.txt is as it was.
+bool FailsWhenCutShort(const std::wstring& folder, const std::wstring& path,
+                       const std::string& before) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::wstring reason;
+    const bool written = WriteHistoryEntry(folder, Unusual(), 1, 1, false, nullptr, kTime, &reason);
+    return !written && reason == L"File too large" && ReadWholeFile(path) == before;
+}
+
+TEST_F(HistoryTest, WriteCutShortLeavesTheFileAsItWas) {
+    std::string before = Utf16(L"\uFEFF" + std::wstring(2040, L'x'));
+    ASSERT_TRUE(WriteWholeFile(path_, before));
+    // In a child process, which alone gets the limit.
+    EXPECT_EXIT(exit(FailsWhenCutShort(folder_, path_, before) ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(plat::EncodeUtf8(folder_)),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+#endif
 
 }  // namespace

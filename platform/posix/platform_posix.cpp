@@ -66,6 +66,7 @@ File OpenForReading(const std::wstring& path) {
     // Reading a folder "works" on some systems; treat it as not openable.
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         close(fd);
+        errno = EISDIR;
         return File();
     }
     return File(fd);
@@ -93,12 +94,25 @@ bool File::TryLockExclusive() {
     return handle_ != kInvalid && flock((int)handle_, LOCK_EX | LOCK_NB) == 0;
 }
 
+bool File::IsAt(const std::wstring& path) {
+    struct stat mine, named;
+    return handle_ != kInvalid && fstat((int)handle_, &mine) == 0 &&
+           stat(OsPath(path).c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+           mine.st_ino == named.st_ino;
+}
+
+bool File::Flush() { return handle_ != kInvalid && fsync((int)handle_) == 0; }
+
 File CreateNewFile(const std::wstring& path) {
     int fd = open(OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     return fd < 0 ? File() : File(fd);
 }
 
 bool RemoveFile(const std::wstring& path) { return unlink(OsPath(path).c_str()) == 0; }
+
+bool RenameOver(const std::wstring& from, const std::wstring& to) {
+    return rename(OsPath(from).c_str(), OsPath(to).c_str()) == 0;
+}
 
 // renameat2 with RENAME_NOREPLACE where the file system has it; otherwise a
 // hard link to the new name (which fails on a taken name) and the removal
@@ -124,6 +138,8 @@ MoveResult MoveWithoutReplacing(const std::wstring& from, const std::wstring& to
 bool SameFileName(const std::wstring& a, const std::wstring& b) { return a == b; }
 
 std::wstring FileNameKey(const std::wstring& name) { return name; }
+
+bool LastErrorIsHeldByOther() { return errno == EWOULDBLOCK || errno == EAGAIN; }
 
 std::wstring LastErrorText() {
     char buffer[256];

@@ -63,6 +63,11 @@ bool File::TruncateHere() { return handle_ != kInvalid && SetEndOfFile(H(handle_
 // The handle was opened without sharing: nobody else can use the file.
 bool File::TryLockExclusive() { return handle_ != kInvalid; }
 
+// Nobody can rename a file over one that is open without sharing.
+bool File::IsAt(const std::wstring&) { return handle_ != kInvalid; }
+
+bool File::Flush() { return handle_ != kInvalid && FlushFileBuffers(H(handle_)); }
+
 File OpenForReading(const std::wstring& path) {
     return FromHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -90,6 +95,10 @@ File CreateNewFile(const std::wstring& path) {
 
 bool RemoveFile(const std::wstring& path) { return DeleteFileW(path.c_str()) != 0; }
 
+bool RenameOver(const std::wstring& from, const std::wstring& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
 MoveResult MoveWithoutReplacing(const std::wstring& from, const std::wstring& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), 0)) return MoveResult::kMoved;
@@ -115,6 +124,11 @@ std::wstring FileNameKey(const std::wstring& name) {
         if (c >= 0x80 || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z')) c = L'?';
     }
     return key;
+}
+
+bool LastErrorIsHeldByOther() {
+    DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 std::wstring LastErrorText() {
