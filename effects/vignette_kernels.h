@@ -35,6 +35,13 @@ inline void BlendBytes(uint8_t* __restrict p, const uint8_t* __restrict weights,
     }
 }
 
+// Asks for the bytes 4 KB past [p, p + count) ahead of their use: the
+// blend is otherwise bound by memory latency. Prefetching never faults,
+// even past the end of a row.
+inline void FetchAhead(const uint8_t* p, int count) {
+    for (int i = 0; i < count; i += 64) __builtin_prefetch(p + 4096 + i);
+}
+
 // Copies the color bytes of `colors` (a whole number of pixels, kBlendPiece
 // of them) over `count` bytes.
 inline void FillColor(uint8_t* p, const uint8_t* colors, size_t count) {
@@ -47,6 +54,7 @@ inline void FillColor(uint8_t* p, const uint8_t* colors, size_t count) {
 inline void BlendGray(uint8_t* p, const uint8_t* weights, const uint8_t* colors, int count) {
     for (int x0 = 0; x0 < count; x0 += 3 * kBlendPiece) {
         const int n = count - x0 < 3 * kBlendPiece ? count - x0 : 3 * kBlendPiece;
+        FetchAhead(p + x0, n);
         BlendBytes(p + x0, weights + x0, colors, n);
     }
 }
@@ -61,6 +69,7 @@ inline void BlendPixels(uint8_t* __restrict p, const uint8_t* __restrict weights
         const int n = count - x0 < kBlendPiece ? count - x0 : kBlendPiece;
         const uint8_t* __restrict w = weights + x0;
         for (int x = 0; x < n; ++x) spread[3 * x] = spread[3 * x + 1] = spread[3 * x + 2] = w[x];
+        FetchAhead(p + 3 * (size_t)x0, 3 * n);
         BlendBytes(p + 3 * (size_t)x0, spread, colors, 3 * n);
     }
 }
