@@ -2,7 +2,9 @@
 # Builds the kernel benchmarks (native Release, build/bench), makes the
 # benchmark photos if needed, runs vr_bench and prints every benchmark's time
 # as a ratio to the 12-megapixel JPEG decode measured in the same run, with
-# the target ratio where there is one and whether the run met it.
+# the target ratio where there is one and whether the run met it (the
+# preview's re-render with every effect has a target in milliseconds: one
+# frame at 120 Hz).
 # Extra arguments go to vr_bench (for example --benchmark_filter=Blur).
 # VR_KERNEL_BUILD=baseline keeps the kernels to their baseline build (the
 # default, auto, takes the AVX2 build where the processor has it).
@@ -45,7 +47,9 @@ awk -F, '
         if (decode == 0) { print "no decode time in the run" > "/dev/stderr"; exit 1 }
         for (i = 1; i <= n; ++i) {
             name = names[i]; r = ms[name] / decode; t = target(name)
-            verdict = t == "" ? "" : (r <= t + 0 ? "met" : "not met")
+            # A target in ms (the preview) holds the time itself.
+            value = t ~ /ms$/ ? ms[name] : r
+            verdict = t == "" ? "" : (value <= t + 0 ? "met" : "not met")
             printf "%-40s %10.2f %8.2f %7s  %s\n", name, ms[name], r, t == "" ? "-" : t, verdict
         }
     }
@@ -58,6 +62,7 @@ awk -F, '
         if (name ~ /^BM_Vignette\/.*\/color$/) return "0.20"
         if (name ~ /^BM_VignetteMaskBuild\//) return "0.20"
         if (name ~ /^BM_OutlineShadow12MP\//) return "0.70"
+        if (name == "BM_Preview440/AllEffects") return "8ms"
         return ""
     }' "$csv" >"$csv.ratios"
 printf "%-40s %10s %8s %7s  %s\n" "benchmark (median CPU time)" "ms" "/decode" "target" "met?"
