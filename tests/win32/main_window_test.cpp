@@ -117,6 +117,33 @@ TEST_F(ProcessingTest, DroppedPortraitComesOutUprightWithItsProfileAndNoOtherMet
     EXPECT_EQ(written.find("TestCam"), std::string::npos);
 }
 
+// Both templates of the processing dialog, laid out in pixels: the index
+// ends before "/N" begins (a repaint of an index that reaches it wipes part
+// of the slash, whatever the font's rounding), and the labels end at least
+// two dialog units before the values, so that "Blur =" never touches
+// "Strong".
+TEST(ProcessingDialogLayoutTest, IndexClearsTheTotalAndLabelsClearTheValues) {
+    for (int id : {IDD_PROCESSING, IDD_PROCESSING_JA}) {
+        HWND dialog = CreateDialogParamW(
+            GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), nullptr,
+            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        ASSERT_NE(dialog, nullptr) << id;
+        auto area = [&](int control) {
+            RECT r{};
+            GetWindowRect(GetDlgItem(dialog, control), &r);
+            return r;
+        };
+        const RECT index = area(IDC_PROGRESS_INDEX), total = area(IDC_PROGRESS_TOTAL);
+        const RECT labels = area(-1), values = area(IDC_PROGRESS_SUMMARY);
+        RECT gap{0, 0, 2, 0};
+        MapDialogRect(dialog, &gap);
+        EXPECT_LT(index.right, total.left) << id;
+        EXPECT_GT(labels.right, labels.left) << id;
+        EXPECT_GE(values.left - labels.right, gap.right) << id;
+        DestroyWindow(dialog);
+    }
+}
+
 TEST_F(ProcessingTest, CancelDuringFirstOfThreeFinishesThatFileOnly) {
     StartWindow();
     std::vector<std::wstring> photos = {CopyFixture(L"cat_1001x667.jpg", L"a.jpg"),
