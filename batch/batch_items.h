@@ -22,6 +22,11 @@ public:
     // JPEG file in it), the message of its report line; empty for every
     // other item. Asked right after Path, from the same thread.
     virtual std::wstring Failure(uint32_t /*index*/) { return std::wstring(); }
+    // The folder, under the output folder, that the item's output goes into,
+    // parts joined by the platform's separator ("2026/beach"); empty for the
+    // output folder itself. The report names the item by this folder and
+    // its file name.
+    virtual std::wstring Subfolder(uint32_t /*index*/) { return std::wstring(); }
 };
 
 // The CLI's paths, in the order given.

@@ -27,6 +27,43 @@
 
 namespace {
 
+// An item's name in the report and its own output name: the file name,
+// under the item's subfolder when it has one.
+std::wstring ReportName(const std::wstring& subfolder, const std::wstring& path) {
+    std::wstring name = path.substr(FileNameOffset(path));
+    return subfolder.empty() ? name : subfolder + plat::kPathSeparator + name;
+}
+
+// Makes folder + subfolder (which ends with a separator) level by level;
+// levels already there are fine. Returns the subfolder's path; a level that
+// cannot be made shows when the output is moved there.
+std::wstring MakeSubfolders(const std::wstring& folder, const std::wstring& subfolder) {
+    std::wstring path = folder;
+    size_t start = 0;
+    for (size_t i = 0; i < subfolder.size(); ++i) {
+        if (!plat::IsPathSeparator(subfolder[i])) continue;
+        path += plat::kPathSeparator + subfolder.substr(start, i - start);
+        plat::MakeNewFolder(path);
+        start = i + 1;
+    }
+    return path;
+}
+
+// The run's planned names seen from one subfolder: a name there is
+// reserved when the plan holds it under that subfolder.
+class SubfolderNames : public ReservedNames {
+public:
+    SubfolderNames(const ReservedNames& plan, const std::wstring& subfolder)
+        : plan_(plan), subfolder_(subfolder) {}
+    bool IsReserved(const std::wstring& name) const override {
+        return plan_.IsReserved(subfolder_ + name);
+    }
+
+private:
+    const ReservedNames& plan_;
+    const std::wstring& subfolder_;
+};
+
 struct ItemResult : ItemOutcome {
     bool ready = false;    // the worker is done with it
     bool skipped = false;  // the path could not be read: no report line
@@ -154,6 +191,7 @@ private:
     void Start(uint32_t index, ItemResult* result) {
         try {
             result->path = items_.Path(index);
+            result->name = ReportName(items_.Subfolder(index), result->path);
             result->message = items_.Failure(index);
             result->refused = !result->message.empty();
             progress_.ItemStarted(index + 1,
@@ -173,19 +211,26 @@ private:
         }
         wchar_t message[kMessageLength] = {};
         FileWarnings warnings;
+        // A planned name under a subfolder ("2026/beach/p.jpg") is written
+        // into that folder, made as needed, under its last part.
+        const std::wstring& planned = names_.NameOf(result->position - 1);
+        const size_t nameAt = FileNameOffset(planned);
+        const std::wstring subfolder = planned.substr(0, nameAt);  // with its separator
+        const std::wstring folder =
+            subfolder.empty() ? outputFolder_ : MakeSubfolders(outputFolder_, subfolder);
+        SubfolderNames reserved(names_, subfolder);
         OutputTarget target;
-        target.name = names_.NameOf(result->position - 1);
-        target.reserved = &names_;
-        result->written = ProcessImage(message, result->path, outputFolder_, settings_, workspace,
+        target.name = planned.substr(nameAt);
+        target.reserved = &reserved;
+        result->written = ProcessImage(message, result->path, folder, settings_, workspace,
                                        run_, &warnings, &memory_, &target);
         message[kMessageLength - 1] = 0;
         result->warningCount = warnings.count;
         try {
             result->message = message;
             result->warning = std::move(warnings.first);
-            if (result->written &&
-                target.savedName != result->path.substr(FileNameOffset(result->path)))
-                result->savedAs = std::move(target.savedName);
+            if (result->written && subfolder + target.savedName != result->name)
+                result->savedAs = subfolder + target.savedName;
         } catch (const std::bad_alloc&) {
             result->message.clear();
         }
@@ -234,9 +279,9 @@ void PutHeader(Report& report, const plat::LocalTime& time, const std::wstring* 
 
 // The three lines of one item: its name, the result, a blank line. A file
 // the decoder could read only in part says so after its result.
-void PutItem(Report& report, const ItemResult& result, size_t nameAt) try {
+void PutItem(Report& report, const ItemResult& result) try {
     // A name may hold a line feed (Linux allows it); the report's lines may not.
-    report.Put(WithoutControlCharacters(result.path.substr(nameAt)) + L"\r\n");
+    report.Put(WithoutControlCharacters(result.name) + L"\r\n");
     report.Put(L"\t" + WithoutControlCharacters(DescribeResult(result)) + L"\r\n");
     report.Put(L"\r\n");
 } catch (const std::bad_alloc&) {
@@ -248,10 +293,10 @@ std::vector<std::wstring> OwnOutputNames(BatchItems& items, uint32_t count) {
     std::vector<std::wstring> names(count);
     for (uint32_t i = 0; i < count; ++i) {
         const std::wstring path = items.Path(i);
-        std::wstring name = path.substr(FileNameOffset(path));
         const uint32_t attributes = plat::GetPathAttributes(path);
         const bool folder = attributes != plat::kAttrInvalid && (attributes & plat::kAttrDirectory);
-        if (HasJpegExtension(name) && !folder) names[i] = std::move(name);
+        if (HasJpegExtension(path.substr(FileNameOffset(path))) && !folder)
+            names[i] = ReportName(items.Subfolder(i), path);
     }
     return names;
 }
@@ -413,7 +458,7 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
         }
         if (result.folder) ++outcome.folderCount;
         if (result.written) ++outcome.successCount;
-        PutItem(report, result, nameAt);
+        PutItem(report, result);
         queue.Announce(result);
     }
     for (std::thread& thread : threads) thread.join();

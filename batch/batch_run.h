@@ -23,6 +23,7 @@
 struct ItemOutcome {
     uint32_t position = 0;  // counts from 1
     std::wstring path;
+    std::wstring name;      // the name the report gives: the file name, under its subfolder
     bool folder = false;
     bool written = false;   // ProcessImage wrote the output file
     std::wstring message;   // ProcessImage's message

@@ -109,6 +109,7 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         if (option == L"--save-options") { r->saveOptions = true; continue; }
         if (option == L"--quiet" || option == L"-q") { r->quiet = true; continue; }
         if (option == L"--defaults") { r->defaults = true; continue; }
+        if (option == L"--recursive" || option == L"-r") { r->recursive = true; continue; }
         if (option == L"--ignore-orientation") { r->run.applyOrientation = false; continue; }
         if (option == L"--keep-metadata") { r->run.keepMetadata = true; continue; }
         if (option == L"--enlarge") { r->size.enlarge = true; continue; }
@@ -256,6 +257,8 @@ std::wstring CliUsage() {
            L"and an entry in History.txt. Each run's options are recorded in History.txt\n"
            L"and start the next run: options not given keep the values of the last run\n"
            L"(--defaults starts from the defaults instead). Names are matched ignoring case.\n"
+           L"A PATH is a photo or a folder: the JPEG files directly inside it, in name\n"
+           L"order (IMG_2 before IMG_10); its other files are skipped and counted.\n"
            L"\n"
            L"  --app-folder DIR           where History.txt lives and output folders are made\n"
            L"                             (default: the current folder)\n"
@@ -280,6 +283,8 @@ std::wstring CliUsage() {
            L"  --vignette-thickness NAME  " + ListNames(VignetteThicknessNames) + L"\n"
            L"  --effect None|\"Outline & Shadow\"\n"
            L"  --save-options             save the resulting options in History.txt\n"           L"  --defaults                 start from the default options, not the saved ones\n"
+           L"  -r, --recursive            a folder's subfolders too, mirrored in the output\n"
+           L"                             folder\n"
            L"  -q, --quiet                print only errors, warnings and the last line\n"
            L"  --ignore-orientation       write the pixels as stored, not turned upright as\n"
            L"                             the photo's EXIF Orientation says\n"

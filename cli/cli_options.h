@@ -15,6 +15,7 @@ struct CliRequest {
     bool saveOptions = false;
     bool quiet = false;     // only errors, warnings and the final line
     bool defaults = false;  // start from the default options, not the saved ones
+    bool recursive = false;  // folders: their subfolders too
     int jobs = 0;  // 0: the number of processors
     RunOptions run;  // --ignore-orientation, --keep-metadata, --max-memory
     std::optional<std::wstring> appFolder;

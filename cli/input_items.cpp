@@ -125,6 +125,12 @@ int CompareNatural(const std::wstring& a, const std::wstring& b) {
     return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+std::wstring InputItems::Subfolder(uint32_t index) {
+    const std::wstring& relative = list_.items[index].relative;
+    const size_t nameAt = FileNameOffset(relative);
+    return nameAt == 0 ? std::wstring() : relative.substr(0, nameAt - 1);
+}
+
 InputList ListInputs(const std::vector<std::wstring>& given, const std::vector<std::wstring>& full,
                      bool recursive) {
     InputList list;

@@ -37,6 +37,9 @@ public:
     uint32_t Count() override { return (uint32_t)list_.items.size(); }
     std::wstring Path(uint32_t index) override { return list_.items[index].path; }
     std::wstring Failure(uint32_t index) override { return list_.items[index].failure; }
+    // With --recursive, the item's folder under the folder given, so that
+    // the output folder mirrors it.
+    std::wstring Subfolder(uint32_t index) override;
 
 private:
     const InputList& list_;

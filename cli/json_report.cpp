@@ -83,9 +83,8 @@ void JsonReport::WriteItem(const InputItem& input, const ItemOutcome& outcome,
     PutPath(&item, "source", input.path);
     item["status"] = ItemStatus(outcome);
     if (outcome.written) {
-        const std::wstring output = JoinFolder(
-            outputFolder, outcome.savedAs.empty() ? outcome.path.substr(FileNameOffset(outcome.path))
-                                                  : outcome.savedAs);
+        const std::wstring output =
+            JoinFolder(outputFolder, outcome.savedAs.empty() ? outcome.name : outcome.savedAs);
         PutPath(&item, "output", output);
         PutFileSize(&item, "source_size", input.path);
         PutFileSize(&item, "output_size", output);

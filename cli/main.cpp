@@ -177,7 +177,7 @@ int Run(const std::vector<std::wstring>& args) {
 
     std::vector<std::wstring> paths;
     for (const std::wstring& path : request.paths) paths.push_back(FullPath(path, workingFolder));
-    const InputList inputs = ListInputs(request.paths, paths, false);
+    const InputList inputs = ListInputs(request.paths, paths, request.recursive);
     InputItems items(inputs);
     std::vector<std::wstring> shown;
     for (const InputItem& item : inputs.items) shown.push_back(item.shown);

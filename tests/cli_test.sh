@@ -239,10 +239,12 @@ same_text "--defaults settings" "$scratch/expected-settings.txt" "$scratch/setti
 
 # --- Folders: their JPEG files in natural order, other files skipped --------
 album=$src/album
-mkdir -p "$album/sub" "$album/2026_01_01_0000_00" "$src/empty"
-for f in IMG_10.jpg img_2.JPG IMG_1.jpeg .hidden.jpg sub/deep.jpg 2026_01_01_0000_00/old.jpg; do
+mkdir -p "$album/sub/deeper" "$album/2026_01_01_0000_00" "$src/empty"
+for f in IMG_10.jpg img_2.JPG IMG_1.jpeg .hidden.jpg sub/deep.jpg sub/deeper/x.jpg sub/IMG_1.jpeg \
+         2026_01_01_0000_00/old.jpg; do
     cp "$data/coffee.jpg" "$album/$f"
 done
+ln -s .. "$album/sub/loop"  # a folder loop
 echo notes >"$album/notes.txt"
 echo raw >"$album/IMG_1.CR2"
 : >"$album/2026_01_01_0000_00/Result.txt"
@@ -259,6 +261,24 @@ grep -q "^3/3 images written to .*${out##*/} (2 files that are not JPEG skipped)
     fail "folder: last line: $(cat "$scratch/out.txt")"
 [ "$(ls "$out" | tr '\n' ' ')" = "IMG_1.jpeg IMG_10.jpg Result.txt img_2.JPG " ] ||
     fail "folder: output folder holds: $(ls "$out" | tr '\n' ' ')"
+
+# -r: subfolders too, mirrored in the output folder and named by their path
+# under the folder given; the loop is entered once, and an earlier run's
+# output folder (a time stamp holding Result.txt) never.
+app=$scratch/app-recursive
+mkdir -p "$app"
+cli --app-folder "$app" -r "$album" >"$scratch/out.txt" 2>"$scratch/err.txt" ||
+    fail "-r should exit 0: $(cat "$scratch/err.txt")"
+out=$(output_folder "$app")
+text_of "$out/Result.txt" | tr -d '\r' | sed -n '7,$p' | grep -v -e '^$' -e '^	' | tr '\\\n' '/ ' \
+    >"$scratch/names.txt"
+echo "IMG_1.jpeg img_2.JPG IMG_10.jpg sub/deep.jpg sub/deeper/x.jpg sub/IMG_1.jpeg " \
+    >"$scratch/expected-names.txt"
+same_text "-r items" "$scratch/expected-names.txt" "$scratch/names.txt"
+(cd "$out" && find . -type f | sort | tr '\n' ' ') >"$scratch/files.txt"
+echo "./IMG_1.jpeg ./IMG_10.jpg ./Result.txt ./img_2.JPG ./sub/IMG_1.jpeg ./sub/deep.jpg ./sub/deeper/x.jpg " \
+    >"$scratch/expected-files.txt"
+same_text "-r output folder" "$scratch/expected-files.txt" "$scratch/files.txt"
 
 # A folder with no JPEG file is a failed item of its own.
 app=$scratch/app-empty
