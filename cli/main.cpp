@@ -164,6 +164,16 @@ int Run(const std::vector<std::wstring>& args) {
         if (request.paths.empty()) return optionsLost ? kExitSomeFailed : kExitWritten;
     }
 
+    const uint32_t startTicks = plat::GetTicks();
+    std::vector<std::wstring> paths;
+    for (const std::wstring& path : request.paths) paths.push_back(FullPath(path, workingFolder));
+    const InputList inputs = ListInputs(request.paths, paths, request.recursive);
+    InputItems items(inputs);
+    std::vector<std::wstring> shown;
+    for (const InputItem& item : inputs.items) shown.push_back(item.shown);
+
+    // Made after the folders are listed, so a report written into one of
+    // them is not counted there.
     JsonReport json;
     if (request.reportJson &&
         !json.Open(*request.reportJson == L"-" ? *request.reportJson
@@ -175,16 +185,9 @@ int Run(const std::vector<std::wstring>& args) {
     // With the JSON on standard output, everything else goes to standard error.
     const bool jsonOnStdout = request.reportJson && *request.reportJson == L"-";
 
-    std::vector<std::wstring> paths;
-    for (const std::wstring& path : request.paths) paths.push_back(FullPath(path, workingFolder));
-    const InputList inputs = ListInputs(request.paths, paths, request.recursive);
-    InputItems items(inputs);
-    std::vector<std::wstring> shown;
-    for (const InputItem& item : inputs.items) shown.push_back(item.shown);
     ConsoleProgressWithOutcomes progress(std::move(shown), request.quiet);
     plat::OnInterrupt(RequestCancel);
     const int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
-    const uint32_t startTicks = plat::GetTicks();
     BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs, request.run);
     if (!outcome.started) return kExitUsage;
     if (json.IsOpen())

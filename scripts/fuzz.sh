@@ -2,7 +2,7 @@
 # Runs one fuzz target with libFuzzer for a number of seconds.
 #
 # usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET   process_file or history (tests/fuzz/<TARGET>_fuzz.cpp)
+#   TARGET   process_file, history or cli_arguments (tests/fuzz/<TARGET>_fuzz.cpp)
 #
 # Builds build/fuzz with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # (installing Debian's clang and libclang-rt-14-dev when missing), starts
