@@ -58,7 +58,12 @@ TEST(AppFolder, SizeProtocol) {
 TEST(AppFolder, JoinAddsOneSeparatorAtMost) {
     const std::wstring sep(1, plat::kPathSeparator);
     EXPECT_EQ(JoinFolder(L"app", L"History.txt"), L"app" + sep + L"History.txt");
+#ifdef _WIN32
     EXPECT_EQ(JoinFolder(L"C:\\app\\", L"History.txt"), L"C:\\app\\History.txt");
+#else
+    // A backslash is an ordinary character of a POSIX file name.
+    EXPECT_EQ(JoinFolder(L"app\\", L"History.txt"), L"app\\/History.txt");
+#endif
     EXPECT_EQ(JoinFolder(L"/app/", L"History.txt"), L"/app/History.txt");
     EXPECT_EQ(JoinFolder(L"", L"History.txt"), L"History.txt");
 }
