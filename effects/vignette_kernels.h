@@ -27,7 +27,33 @@ void RingSpans(const double* w2, const double* j2, double ii, int hp, int count,
 // kept in 16 bits, which lets the loop work on twice the bytes per step.
 inline void BlendBytes(uint8_t* __restrict p, const uint8_t* __restrict weights,
                        const uint8_t* __restrict colors, int count) {
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#if VR_KERNEL_AVX2
+    // The sum is 255 c + w (old - c), which lies in 0..65025, so it comes out
+    // right in 16 bits even though w (old - c) alone does not fit them: one
+    // product per byte instead of two.
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi8(-1);
+    for (; i + 32 <= count; i += 32) {
+        const __m256i w = _mm256_loadu_si256((const __m256i*)(weights + i));
+        const __m256i c = _mm256_loadu_si256((const __m256i*)(colors + i));
+        const __m256i old = _mm256_loadu_si256((const __m256i*)(p + i));
+        auto half = [&](__m256i w16, __m256i c16, __m256i o16) {
+            const __m256i c255 = _mm256_sub_epi16(_mm256_slli_epi16(c16, 8), c16);
+            const __m256i sum =
+                _mm256_add_epi16(c255, _mm256_mullo_epi16(w16, _mm256_sub_epi16(o16, c16)));
+            return _mm256_srli_epi16(sum, 8);
+        };
+        const __m256i lo = half(_mm256_unpacklo_epi8(w, zero), _mm256_unpacklo_epi8(c, zero),
+                                _mm256_unpacklo_epi8(old, zero));
+        const __m256i hi = half(_mm256_unpackhi_epi8(w, zero), _mm256_unpackhi_epi8(c, zero),
+                                _mm256_unpackhi_epi8(old, zero));
+        __m256i mixed = _mm256_packus_epi16(lo, hi);
+        mixed = _mm256_blendv_epi8(mixed, old, _mm256_cmpeq_epi8(w, full));
+        mixed = _mm256_blendv_epi8(mixed, c, _mm256_cmpeq_epi8(w, zero));
+        _mm256_storeu_si256((__m256i*)(p + i), mixed);
+    }
+#endif
+    for (; i < count; ++i) {
         const uint16_t w = weights[i], c = colors[i], old = p[i];
         const uint16_t sum = (uint16_t)((uint16_t)((255 - w) * c) + (uint16_t)(w * old));
         const uint8_t mixed = (uint8_t)(sum >> 8);
@@ -68,7 +94,20 @@ inline void BlendPixels(uint8_t* __restrict p, const uint8_t* __restrict weights
     for (int x0 = 0; x0 < count; x0 += kBlendPiece) {
         const int n = count - x0 < kBlendPiece ? count - x0 : kBlendPiece;
         const uint8_t* __restrict w = weights + x0;
-        for (int x = 0; x < n; ++x) spread[3 * x] = spread[3 * x + 1] = spread[3 * x + 2] = w[x];
+        int x = 0;
+#if VR_KERNEL_AVX2
+        // Sixteen weights to 48 bytes, three shuffles.
+        const __m128i to0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+        const __m128i to1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+        const __m128i to2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+        for (; x + 16 <= n; x += 16) {
+            const __m128i v = _mm_loadu_si128((const __m128i*)(w + x));
+            _mm_storeu_si128((__m128i*)(spread + 3 * x), _mm_shuffle_epi8(v, to0));
+            _mm_storeu_si128((__m128i*)(spread + 3 * x + 16), _mm_shuffle_epi8(v, to1));
+            _mm_storeu_si128((__m128i*)(spread + 3 * x + 32), _mm_shuffle_epi8(v, to2));
+        }
+#endif
+        for (; x < n; ++x) spread[3 * x] = spread[3 * x + 1] = spread[3 * x + 2] = w[x];
         FetchAhead(p + 3 * (size_t)x0, 3 * n);
         BlendBytes(p + 3 * (size_t)x0, spread, colors, 3 * n);
     }
