@@ -138,8 +138,14 @@ win_cli=""
 if [ -n "${VR_BENCH_WIN_BUILD:-}" ] && [ -f "$VR_BENCH_WIN_BUILD/vantor-resize.exe" ]; then
     VR_BENCH_WIN_BUILD=$(cd "$VR_BENCH_WIN_BUILD" && pwd)
     win_cli="$VR_BENCH_WIN_BUILD/vantor-resize.exe"
-    # Wine's first start in a prefix is slow: start it once before timing.
+    # Wine's first start in a prefix is slow: start it once before timing,
+    # and keep its server running for the whole benchmark, so that every
+    # timed run pays for the program and not for starting Wine.
     "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" --version >/dev/null 2>&1 || true
+    # (The server the first start left running is not persistent: end it.)
+    WINEPREFIX="$VR_BENCH_WIN_BUILD/wineprefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$VR_BENCH_WIN_BUILD/wineprefix" wineserver -p
+    trap 'WINEPREFIX="$VR_BENCH_WIN_BUILD/wineprefix" wineserver -k; rm -rf "$work"' EXIT
 fi
 
 # The pixel-size jobs on the 24-megapixel photos: vantor-resize with one job
@@ -212,8 +218,12 @@ fi
 echo
 echo "CPU  --jobs 1 / pipe:            $(ratio "$j1_cpu" "$pipe_cpu")   (target <= 1.00)"
 echo "wall default jobs / pipe:        $(ratio "$jn_wall" "$pipe_wall")   (target <= 0.95)"
-echo "all effects / no effects, wall:  $(ratio "$fx_wall" "$jn_wall")"
-echo "all effects / no effects, CPU:   $(ratio "$fx_cpu" "$jn_cpu")"
+echo "all effects / no effects, wall:  $(ratio "$fx_wall" "$jn_wall")   (target <= 1.40)"
+echo "all effects / no effects, CPU:   $(ratio "$fx_cpu" "$jn_cpu")   (target <= 1.40)"
+if [ -n "$win_cli" ]; then
+    echo ".exe under Wine / pipe, CPU:     $(ratio "$(m "${cpu[wine]}")" "$pipe_cpu")"
+    echo ".exe under Wine / pipe, wall:    $(ratio "$(m "${wall[wine]}")" "$pipe_wall")"
+fi
 if [ -n "$base_cli" ]; then
     echo "no effects / baseline, CPU --jobs 1:    $(ratio "$j1_cpu" "$(m "${cpu[base-jobs1]}")")   ($(m "${cpu[base-jobs1]}") s)"
     echo "no effects / baseline, wall default:    $(ratio "$jn_wall" "$(m "${wall[base-jobsN]}")")   ($(m "${wall[base-jobsN]}") s)"
