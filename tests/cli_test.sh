@@ -679,7 +679,7 @@ if [ ${#emulator[@]} -eq 0 ]; then
     mkdir -p "$app"
     # Started directly, so that $! is the program itself.
     "$cli" --app-folder "$app" --jobs 1 --scale 1/1 --blur Strong --effect 'Outline & Shadow' \
-        "${many[@]}" >/dev/null 2>"$scratch/err.txt" &
+        --report-json "$scratch/cancel.jsonl" "${many[@]}" >/dev/null 2>"$scratch/err.txt" &
     pid=$!
     for _ in $(seq 1 200); do
         grep -q '^2/100' "$scratch/err.txt" 2>/dev/null && break
@@ -697,6 +697,18 @@ if [ ${#emulator[@]} -eq 0 ]; then
         fail "no canceled line in History.txt"
     written=$(grep -c '^cat1.jpg' "$scratch/result.txt")
     [ "$written" -ge 2 ] && [ "$written" -lt 100 ] || fail "Ctrl+C: $written items reported"
+    # The JSON report: the items reported, then the rest as canceled.
+    python3 - "$scratch/cancel.jsonl" "$written" <<'PY' || fail "Ctrl+C: JSON report (see above)"
+import json, sys
+objects = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+written, summary = int(sys.argv[2]), objects[-1]
+statuses = [o["status"] for o in objects[:-1]]
+expected = ["written"] * written + ["canceled"] * (100 - written)
+ok = statuses == expected and summary["canceled"] == 100 - written and summary["written"] == written
+if not ok:
+    print("  statuses %r, summary %r" % (statuses, summary), file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
 fi
 
 # --- Killed in the middle: no cut picture under a picture's name ---------------
