@@ -1,7 +1,6 @@
 // The application folder and the path helpers of the batch.
 #include "batch/app_folder.h"
 
-#include <cwchar>
 #include <new>
 
 #include "platform/platform.h"
@@ -25,22 +24,6 @@ std::wstring FindAppFolder() {
 }
 
 }  // namespace
-
-size_t GetAppFolder(wchar_t* buffer, size_t size) {
-    std::wstring folder;
-    try {
-        folder = FindAppFolder();
-    } catch (const std::bad_alloc&) {
-        folder.clear();
-    }
-    size_t needed = folder.size() + 1;
-    if (size < needed) {
-        if (buffer && size > 0) buffer[0] = 0;
-        return needed;
-    }
-    wmemcpy(buffer, folder.c_str(), needed);
-    return folder.size();
-}
 
 std::wstring AppFolder() {
     try {
@@ -77,12 +60,7 @@ std::wstring CommandLineArguments(const std::wstring& commandLine) {
     return commandLine.substr(i);
 }
 
-const wchar_t* SeparatorAfter(const wchar_t* folder) {
-    static const wchar_t separator[2] = {plat::kPathSeparator, 0};
-    size_t length = wcslen(folder);
-    return length == 0 || plat::IsPathSeparator(folder[length - 1]) ? L"" : separator;
-}
-
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name) {
-    return folder + SeparatorAfter(folder.c_str()) + name;
+    if (folder.empty() || plat::IsPathSeparator(folder.back())) return folder + name;
+    return folder + plat::kPathSeparator + name;
 }

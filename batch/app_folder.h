@@ -3,25 +3,16 @@
 // share.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-// Fills buffer with the application folder. Called with size 0 (buffer may
-// be null) it returns the size needed in characters, terminator included;
-// with a buffer at least that large it fills it and returns the length
-// without the terminator. A smaller nonzero buffer gets an empty string and
-// the size needed is returned.
-//
-// The folder comes from, in this order: a folder set by UseAppFolder (the
+// The application folder; empty (the current folder) when it cannot be had.
+// It comes from, in this order: a folder set by UseAppFolder (the
 // command-line front end); the current folder when the process was started
 // without arguments; otherwise the folder of the quoted program path on the
 // command line (AppFolderFromCommandLine).
-size_t GetAppFolder(wchar_t* buffer, size_t size);
-
-// The same through a string; empty when it cannot be had.
 std::wstring AppFolder();
 
-// Makes GetAppFolder answer folder from now on. Call before any run starts.
+// Makes AppFolder answer folder from now on. Call before any run starts.
 void UseAppFolder(const std::wstring& folder);
 
 // The folder part of the first quoted string of a command line: from just
@@ -38,5 +29,3 @@ std::wstring CommandLineArguments(const std::wstring& commandLine);
 // already ends with one, so an empty folder means the current folder, never
 // the root of the drive.
 std::wstring JoinFolder(const std::wstring& folder, const std::wstring& name);
-// The separator that JoinFolder puts after folder: "" or one separator.
-const wchar_t* SeparatorAfter(const wchar_t* folder);

@@ -70,11 +70,6 @@ struct ItemResult : ItemOutcome {
     bool refused = false;  // the list gave its failure: nothing to process
 };
 
-// A wide buffer that may fail to come; checked by the caller.
-std::unique_ptr<wchar_t[]> NewText(size_t length) {
-    return std::unique_ptr<wchar_t[]>(new (std::nothrow) wchar_t[length]);
-}
-
 // Result.txt, written one piece at a time. Write errors are not reported:
 // the report is informative, the output files are what matters.
 class Report {
@@ -226,14 +221,10 @@ private:
                                        run_, &warnings, &memory_, &target);
         message[kMessageLength - 1] = 0;
         result->warningCount = warnings.count;
-        try {
-            result->message = message;
-            result->warning = std::move(warnings.first);
-            if (result->written && subfolder + target.savedName != result->name)
-                result->savedAs = subfolder + target.savedName;
-        } catch (const std::bad_alloc&) {
-            result->message.clear();
-        }
+        result->message = message;
+        result->warning = std::move(warnings.first);
+        if (result->written && subfolder + target.savedName != result->name)
+            result->savedAs = subfolder + target.savedName;
     }
 
     BatchItems& items_;
@@ -301,21 +292,23 @@ std::vector<std::wstring> OwnOutputNames(BatchItems& items, uint32_t count) {
     return names;
 }
 
-// Room for the output folder's name after the application folder: a
-// separator, "2026_12_06_0905_07" and " (99999)".
-constexpr size_t kFolderNameLength = 32;
+// The output folder's name: the run's start time, 2026_12_13_0251_35.
+std::wstring OutputFolderName(const plat::LocalTime& time) {
+    wchar_t name[64];
+    swprintf(name, 64, L"%04d_%02d_%02d_%02d%02d_%02d", time.year, time.month, time.day,
+             time.hour, time.minute, time.second);
+    return name;
+}
 
 // Makes the run's output folder in appFolder, named by its start time; when
 // that name is taken (two runs in one second), the same name with " (2)",
-// " (3)" .... On failure folder holds the last name tried and *reason why.
-bool MakeOutputFolder(const wchar_t* appFolder, const plat::LocalTime& time, wchar_t* folder,
-                      size_t size, std::wstring* reason) {
+// " (3)" .... On failure *folder holds the last name tried and *reason why.
+bool MakeOutputFolder(const std::wstring& appFolder, const plat::LocalTime& time,
+                      std::wstring* folder, std::wstring* reason) {
+    const std::wstring first = JoinFolder(appFolder, OutputFolderName(time));
     for (int number = 1; number < 100000; ++number) {
-        int n = swprintf(folder, size, L"%ls%ls%04d_%02d_%02d_%02d%02d_%02d", appFolder,
-                         SeparatorAfter(appFolder), time.year, time.month, time.day, time.hour,
-                         time.minute, time.second);
-        if (number > 1 && n > 0) swprintf(folder + n, size - (size_t)n, L" (%d)", number);
-        switch (plat::MakeNewFolder(folder)) {
+        *folder = number == 1 ? first : first + L" (" + std::to_wstring(number) + L")";
+        switch (plat::MakeNewFolder(*folder)) {
             case plat::FolderResult::kMade:
                 return true;
             case plat::FolderResult::kExists:
@@ -371,42 +364,34 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     const uint32_t count = items.Count();
     progress.ShowSummary(FormatSummary(settings.output, settings.size), count);
 
-    // The buffers and messages are those of the Windows program, which
-    // names them in its error boxes.
-    const size_t appLength = GetAppFolder(nullptr, 0);
-    std::unique_ptr<wchar_t[]> appFolder = NewText(appLength + 1);
-    if (!appFolder) return StopWithError(items, progress, L"Fail to allocate memory for appFolder.");
-    std::unique_ptr<wchar_t[]> dstFolder = NewText(appLength + kFolderNameLength);
-    if (!dstFolder) return StopWithError(items, progress, L"Fail to allocate memory for dstFolder.");
-    if (GetAppFolder(appFolder.get(), appLength + 1) >= appLength + 1)
-        appFolder[0] = 0;  // it grew meanwhile: the current folder it is
+    // Memory short for a path stops the run with the Windows program's
+    // message, which names the path it was making.
     const plat::LocalTime time = plat::GetLocalClock();
-    std::wstring reason;
-    if (!MakeOutputFolder(appFolder.get(), time, dstFolder.get(), appLength + kFolderNameLength,
-                          &reason))
-        return StopWithError(items, progress,
-                             L"Fail to create a new folder \"" + std::wstring(dstFolder.get()) +
-                                 L"\". (" + reason + L")");
-
-    std::unique_ptr<wchar_t[]> infoFullPath = NewText(appLength + kFolderNameLength + 20);
-    if (!infoFullPath)
-        return StopWithError(items, progress, L"Fail to allocate memory for infoFullPath.");
-    const wchar_t separator[2] = {plat::kPathSeparator, 0};
-    swprintf(infoFullPath.get(), appLength + kFolderNameLength + 20, L"%ls%ls%ls", dstFolder.get(),
-             separator, L"Result.txt");
-    Report report(plat::CreateForWriting(infoFullPath.get()));
-    if (!report.IsOpen())
-        return StopWithError(items, progress,
-                             L"Fail to create Result.txt \"" + std::wstring(infoFullPath.get()) +
-                                 L"\". (" + plat::LastErrorText() + L")");
+    std::wstring appFolder, outputFolder;
+    plat::File reportFile;
+    const wchar_t* shortOf = L"Fail to allocate memory for appFolder.";
+    try {
+        appFolder = AppFolder();
+        shortOf = L"Fail to allocate memory for dstFolder.";
+        std::wstring reason;
+        if (!MakeOutputFolder(appFolder, time, &outputFolder, &reason))
+            return StopWithError(items, progress,
+                                 L"Fail to create a new folder \"" + outputFolder + L"\". (" +
+                                     reason + L")");
+        shortOf = L"Fail to allocate memory for infoFullPath.";
+        const std::wstring reportPath = JoinFolder(outputFolder, L"Result.txt");
+        reportFile = plat::CreateForWriting(reportPath);
+        if (!reportFile.IsOpen())
+            return StopWithError(items, progress,
+                                 L"Fail to create Result.txt \"" + reportPath + L"\". (" +
+                                     plat::LastErrorText() + L")");
+    } catch (const std::bad_alloc&) {
+        return StopWithError(items, progress, shortOf);
+    }
+    Report report(std::move(reportFile));
 
     BatchOutcome outcome;
-    try {
-        outcome.outputFolder = dstFolder.get();
-    } catch (const std::bad_alloc&) {
-        report.Close();
-        return StopWithError(items, progress, L"Fail to allocate memory for dstFolder.");
-    }
+    outcome.outputFolder = std::move(outputFolder);
     outcome.started = true;
     outcome.itemCount = count;
 
@@ -471,7 +456,7 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     items.Release();
     if (outcome.canceled) report.Put(kCanceledLine);
     report.Close();
-    WriteHistoryEntry(appFolder.get(), settings.output, (int)outcome.successCount, (int)count,
+    WriteHistoryEntry(appFolder, settings.output, (int)outcome.successCount, (int)count,
                       outcome.canceled, haveSourceFolder ? sourceFolder.c_str() : nullptr, time);
     progress.OpenFolder(outcome.outputFolder);
     progress.Finished();

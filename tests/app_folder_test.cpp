@@ -40,18 +40,8 @@ TEST(AppFolder, ArgumentsFollowTheProgramPath) {
         EXPECT_EQ(CommandLineArguments(c.commandLine), c.arguments) << c.commandLine;
 }
 
-TEST(AppFolder, SizeProtocol) {
+TEST(AppFolder, TheFolderSetByTheFrontEndWins) {
     UseAppFolder(L"/srv/resize");
-    const size_t needed = GetAppFolder(nullptr, 0);
-    EXPECT_EQ(needed, 12u);
-
-    wchar_t small[4] = {L'x', L'x', L'x', L'x'};
-    EXPECT_EQ(GetAppFolder(small, 4), needed);
-    EXPECT_EQ(small[0], L'\0');
-
-    std::wstring buffer(needed, L'x');
-    EXPECT_EQ(GetAppFolder(buffer.data(), needed), needed - 1);
-    EXPECT_EQ(std::wstring(buffer.c_str()), L"/srv/resize");
     EXPECT_EQ(AppFolder(), L"/srv/resize");
 }
 
