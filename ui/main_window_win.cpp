@@ -325,6 +325,17 @@ HWND CreateMainWindow(int showCommand) {
     return window;
 }
 
+void EndApplication(ScopedHandle* singleInstance) {
+    // The window is gone: a copy started from now on must run on its own
+    // instead of looking for this one's window and ending. The mutex is let
+    // go and its handle closed, which ends the named mutex, before the wait.
+    if (singleInstance->Valid()) ReleaseMutex(singleInstance->Get());
+    singleInstance->Reset();
+    // A canceled run may still be finishing its item: let it write its file,
+    // report and History.txt entry before the process ends.
+    WaitForProcessingRuns();
+}
+
 int RunApplication(HINSTANCE instance, const std::wstring& arguments, int showCommand) {
     if (!InitializeUi(instance, arguments)) return 0;
 
@@ -337,7 +348,8 @@ int RunApplication(HINSTANCE instance, const std::wstring& arguments, int showCo
 
     HWND window = CreateMainWindow(showCommand);
     if (!window) {
-        if (mutex.Valid()) ReleaseMutex(mutex.Get());
+        // Closed while its first run was under way, or never made.
+        EndApplication(&mutex);
         return 0;
     }
 
@@ -356,9 +368,6 @@ int RunApplication(HINSTANCE instance, const std::wstring& arguments, int showCo
             DispatchMessageW(&message);
         }
     }
-    // A canceled run may still be finishing its item: let it write its file,
-    // report and History.txt entry before the process ends.
-    WaitForProcessingRuns();
-    if (mutex.Valid()) ReleaseMutex(mutex.Get());
+    EndApplication(&mutex);
     return exitCode;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "ui/win_handles_win.h"
 
 // The named mutex by which a second copy finds that one is running.
 extern const wchar_t kSingleInstanceMutexName[];
@@ -25,6 +26,11 @@ HWND CreateMainWindow(int showCommand);
 // The whole program: single-instance check, window, message loop. Returns
 // the exit code.
 int RunApplication(HINSTANCE instance, const std::wstring& arguments, int showCommand);
+
+// The end of the program once its window is gone: lets go of the
+// single-instance mutex (held by the calling thread), so that a copy
+// started from now on runs, then waits for runs still finishing an item.
+void EndApplication(ScopedHandle* singleInstance);
 
 // Makes the client area exactly N x N (440 Large, 220 Compact).
 void ApplyExactSize(HWND window);

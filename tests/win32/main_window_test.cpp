@@ -6,8 +6,10 @@
 #include <atomic>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "batch/app_folder.h"
+#include "batch/batch_items.h"
 #include "pipeline/jpeg_decode.h"
 #include "platform/platform.h"
 #include "resources/resource_ids.h"
@@ -40,6 +42,62 @@ void WaitForNextSecond() {
 }
 
 using ProcessingTest = MainWindowTest;
+
+// Two items whose paths are handed out only once the test lets them: the
+// run's worker waits at its start for as long as the test wants.
+class HeldItems : public BatchItems {
+public:
+    HeldItems(std::wstring path, HANDLE release) : path_(std::move(path)), release_(release) {}
+    uint32_t Count() override { return 2; }
+    std::wstring Path(uint32_t) override {
+        WaitForSingleObject(release_, INFINITE);
+        return path_;
+    }
+
+private:
+    std::wstring path_;
+    HANDLE release_;
+};
+
+TEST_F(ProcessingTest, ExitWhileACanceledRunFinishesLetsANewCopyStart) {
+    // The window is gone and a canceled run is still busy: a copy started
+    // now must find no running copy (and so process its own photos) rather
+    // than look for a window that no longer exists and end.
+    std::wstring photo = CopyFixture(L"coffee.jpg", L"coffee.jpg");
+    ScopedHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ScopedHandle mutex(CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName));
+    ASSERT_NE(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    {
+        ModalCloser cancel(L"Processing", IDCANCEL);
+        RunProcessingDialog(nullptr, std::make_unique<HeldItems>(photo, release.Get()),
+                            LiveSettings());
+        EXPECT_EQ(cancel.ClosedCount(), 1);
+    }
+    ASSERT_EQ(ActiveProcessingRuns(), 1);
+
+    std::atomic<bool> newCopyRan{false};
+    std::thread newCopy([&] {
+        // The start of a new copy, as RunApplication makes it, tried for 5 s.
+        for (int attempt = 0; attempt < 100 && !newCopyRan; ++attempt) {
+            HANDLE other = CreateMutexW(nullptr, TRUE, kSingleInstanceMutexName);
+            if (other && GetLastError() != ERROR_ALREADY_EXISTS) {
+                newCopyRan = true;
+                ReleaseMutex(other);
+            }
+            if (other) CloseHandle(other);
+            if (!newCopyRan) Sleep(50);
+        }
+        SetEvent(release.Get());  // the canceled run may finish its item now
+    });
+    EndApplication(&mutex);
+    newCopy.join();
+    EXPECT_TRUE(newCopyRan);
+    EXPECT_EQ(ActiveProcessingRuns(), 0);
+    // The canceled run still finished the item it was on.
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(FileExists(JoinPath(folders[0], L"coffee.jpg")));
+}
 
 TEST_F(ProcessingTest, DropOfOneFileWritesFolderReportAndHistoryAndShowsProgress) {
     StartWindow();
