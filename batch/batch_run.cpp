@@ -394,6 +394,7 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     outcome.outputFolder = std::move(outputFolder);
     outcome.started = true;
     outcome.itemCount = count;
+    progress.OutputFolderMade(outcome.outputFolder);
 
     const int workers = std::max(1, std::min(jobs, 256));
     OutputNamePlan names;

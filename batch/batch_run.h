@@ -60,6 +60,8 @@ public:
     virtual void OpenFolder(const std::wstring& folder) = 0;
     // The end of every run, also after ShowError.
     virtual void Finished() = 0;
+    // The run's output folder was made; the items follow.
+    virtual void OutputFolderMade(const std::wstring& /*folder*/) {}
     // An item's report line was written; items come in item order.
     virtual void ItemFinished(const ItemOutcome&) {}
 };

@@ -1,5 +1,6 @@
 // --report-json: the outcome of a run as JSON Lines (UTF-8), one object per
-// item in item order, then one summary object.
+// item in item order, each written as soon as the run reports the item,
+// then one summary object.
 //
 //   {"type":"item","position":1,"source":"/photos/a.jpg","status":"written",
 //    "output":"/app/2026_12_06_0905_07/a.jpg","source_size":81234,

@@ -75,46 +75,52 @@ std::wstring FullPath(const std::wstring& path, const std::wstring& workingFolde
     return full;
 }
 
-// The console progress, keeping each item's outcome for the JSON report,
-// which needs the output folder that only the end of the run gives.
-class ConsoleProgressWithOutcomes : public ConsoleProgress {
+// The console progress, and each item's JSON line as soon as the report
+// has it, so that a script reading the report follows the run.
+class ReportedProgress : public ConsoleProgress {
 public:
-    using ConsoleProgress::ConsoleProgress;
+    ReportedProgress(const InputList& inputs, std::vector<std::wstring> shown, bool quiet,
+                     JsonReport* json)
+        : ConsoleProgress(std::move(shown), quiet),
+          inputs_(inputs),
+          json_(json),
+          reached_(inputs.items.size(), false) {}
+
+    void OutputFolderMade(const std::wstring& folder) override { outputFolder_ = folder; }
+
     void ItemFinished(const ItemOutcome& item) override {
         ConsoleProgress::ItemFinished(item);
-        outcomes_.push_back(item);
+        if (!json_->IsOpen() || item.position < 1 || item.position > reached_.size()) return;
+        reached_[item.position - 1] = true;
+        json_->WriteItem(inputs_.items[item.position - 1], item, outputFolder_);
+        if (!item.folder && !item.written) ++(IsUnsupported(item) ? summary_.unsupported : summary_.failed);
     }
-    const std::vector<ItemOutcome>& Outcomes() const { return outcomes_; }
+
+    // After the run: the items it did not reach, then the summary.
+    void FinishReport(const BatchOutcome& outcome, const EffectSettings& settings,
+                      const RunOptions& run, int jobs, double seconds) {
+        if (!json_->IsOpen()) return;
+        for (size_t i = 0; i < reached_.size(); ++i) {
+            if (reached_[i]) continue;
+            json_->WriteCanceled((uint32_t)i + 1, inputs_.items[i]);
+            ++summary_.canceled;
+        }
+        summary_.items = outcome.itemCount;
+        summary_.written = outcome.successCount;
+        summary_.folders = outcome.folderCount;
+        summary_.skipped = inputs_.skipped;
+        summary_.outputFolder = outcome.outputFolder;
+        summary_.wallSeconds = seconds;
+        json_->WriteSummary(summary_, settings, run, jobs);
+    }
 
 private:
-    std::vector<ItemOutcome> outcomes_;
+    const InputList& inputs_;
+    JsonReport* json_;
+    std::wstring outputFolder_;
+    std::vector<bool> reached_;
+    JsonReport::Summary summary_;
 };
-
-void WriteJsonReport(JsonReport* json, const InputList& inputs,
-                     const std::vector<ItemOutcome>& outcomes, const BatchOutcome& outcome,
-                     const EffectSettings& settings, const RunOptions& run, int jobs,
-                     double seconds) {
-    JsonReport::Summary summary;
-    std::vector<bool> reached(inputs.items.size(), false);
-    for (const ItemOutcome& item : outcomes) {
-        if (item.position < 1 || item.position > inputs.items.size()) continue;
-        reached[item.position - 1] = true;
-        json->WriteItem(inputs.items[item.position - 1], item, outcome.outputFolder);
-        if (!item.folder && !item.written) ++(IsUnsupported(item) ? summary.unsupported : summary.failed);
-    }
-    for (size_t i = 0; i < reached.size(); ++i) {
-        if (reached[i]) continue;
-        json->WriteCanceled((uint32_t)i + 1, inputs.items[i]);
-        ++summary.canceled;
-    }
-    summary.items = outcome.itemCount;
-    summary.written = outcome.successCount;
-    summary.folders = outcome.folderCount;
-    summary.skipped = inputs.skipped;
-    summary.outputFolder = outcome.outputFolder;
-    summary.wallSeconds = seconds;
-    json->WriteSummary(summary, settings, run, jobs);
-}
 
 int Run(const std::vector<std::wstring>& args) {
     CliRequest request;
@@ -185,14 +191,13 @@ int Run(const std::vector<std::wstring>& args) {
     // With the JSON on standard output, everything else goes to standard error.
     const bool jsonOnStdout = request.reportJson && *request.reportJson == L"-";
 
-    ConsoleProgressWithOutcomes progress(std::move(shown), request.quiet);
+    ReportedProgress progress(inputs, std::move(shown), request.quiet, &json);
     plat::OnInterrupt(RequestCancel);
     const int jobs = request.jobs > 0 ? request.jobs : plat::GetProcessorCount();
     BatchOutcome outcome = RunBatch(items, progress, settings, cancelRequested, jobs, request.run);
     if (!outcome.started) return kExitUsage;
-    if (json.IsOpen())
-        WriteJsonReport(&json, inputs, progress.Outcomes(), outcome, settings, request.run, jobs,
-                        (plat::GetTicks() - startTicks) / 1000.0);
+    progress.FinishReport(outcome, settings, request.run, jobs,
+                          (plat::GetTicks() - startTicks) / 1000.0);
 
     if (outcome.canceled) Err(L"Process canceled by user.\n");
     std::wstring last = std::to_wstring(outcome.successCount) + L"/" +

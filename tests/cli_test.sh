@@ -682,9 +682,11 @@ if [ ${#emulator[@]} -eq 0 ]; then
         --report-json "$scratch/cancel.jsonl" "${many[@]}" >/dev/null 2>"$scratch/err.txt" &
     pid=$!
     for _ in $(seq 1 200); do
-        grep -q '^2/100' "$scratch/err.txt" 2>/dev/null && break
+        grep -q '^2/100' "$scratch/err.txt" 2>/dev/null && [ -s "$scratch/cancel.jsonl" ] && break
         sleep 0.05
     done
+    # The report follows the run: the first item's line is there already.
+    grep -q '"position":1,' "$scratch/cancel.jsonl" || fail "the JSON report is not written as the run goes"
     kill -INT $pid
     wait $pid
     status=$?
