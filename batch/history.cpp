@@ -296,6 +296,9 @@ bool WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& optio
         bytes += old;
         std::wstring written;
         if (!WriteNewFile(appFolder, bytes, &written, reason)) return false;
+        // Where a held file cannot be replaced, the hold ends a moment before
+        // the rename: a writer that opens the file in that moment reads the
+        // old content, and the later of the two renames wins.
         if (plat::kHeldFileBlocksRename) held.Close();
         std::wstring aside;
         if (rotate && !MoveAside(path, appFolder, RotatedName(time), &aside)) {
