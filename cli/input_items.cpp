@@ -54,9 +54,9 @@ public:
         while (failed.path.size() > 1 && FileNameOffset(failed.path) == failed.path.size())
             failed.path.pop_back();
         failed.shown = shown;
-        failed.failure = !readable       ? L"Failed to read the folder."
-                         : recursive_    ? L"No JPEG file in this folder or its subfolders."
-                                         : L"No JPEG file in this folder.";
+        failed.failure = !readable    ? L"Failed to read the folder."
+                         : recursive_ ? L"No JPEG file in this folder or its subfolders."
+                                      : L"No JPEG file in this folder.";
         list_->items.push_back(std::move(failed));
     }
 
@@ -65,7 +65,8 @@ private:
     bool Enter(const std::wstring& full, const std::wstring& shown, const std::wstring& relative) {
         plat::FolderIdentity identity;
         if (plat::GetFolderIdentity(full, &identity)) {
-            if (std::find(visited_.begin(), visited_.end(), identity) != visited_.end()) return true;
+            if (std::find(visited_.begin(), visited_.end(), identity) != visited_.end())
+                return true;
             visited_.push_back(identity);
         }
         std::vector<plat::FolderEntry> entries;

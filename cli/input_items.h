@@ -11,10 +11,12 @@
 #include "batch/batch_items.h"
 
 struct InputItem {
-    std::wstring path;      // the full path the batch opens
-    std::wstring shown;     // the path as the user wrote it (a folder's file: the folder so written, then its name)
-    std::wstring relative;  // under the folder given ("sub/IMG_1.jpg"); empty for a path given itself
-    std::wstring failure;   // the report message of a folder that gave no JPEG file
+    std::wstring path;   // the full path the batch opens
+    std::wstring shown;  // the path as the user wrote it (a folder's file: the folder so written,
+                         // then its name)
+    std::wstring
+        relative;  // under the folder given ("sub/IMG_1.jpg"); empty for a path given itself
+    std::wstring failure;  // the report message of a folder that gave no JPEG file
 };
 
 struct InputList {

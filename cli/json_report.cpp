@@ -31,7 +31,8 @@ std::string Hex(const std::string& bytes) {
 // key: the path as text; key_bytes: its exact bytes, when the text lost some.
 void PutPath(json* object, const char* key, const std::wstring& path) {
     (*object)[key] = Text(path);
-    if (plat::PathShownWithLoss(path)) (*object)[std::string(key) + "_bytes"] = Hex(plat::PathBytes(path));
+    if (plat::PathShownWithLoss(path))
+        (*object)[std::string(key) + "_bytes"] = Hex(plat::PathBytes(path));
 }
 
 void PutFileSize(json* object, const char* key, const std::wstring& path) {
@@ -138,9 +139,14 @@ void JsonReport::WriteSummary(const Summary& s, const EffectSettings& settings,
         {"jobs", jobs},
     };
     json summary = {
-        {"type", "summary"},     {"items", s.items},     {"written", s.written},
-        {"failed", s.failed},    {"unsupported", s.unsupported}, {"folders", s.folders},
-        {"canceled", s.canceled}, {"skipped", s.skipped},
+        {"type", "summary"},
+        {"items", s.items},
+        {"written", s.written},
+        {"failed", s.failed},
+        {"unsupported", s.unsupported},
+        {"folders", s.folders},
+        {"canceled", s.canceled},
+        {"skipped", s.skipped},
     };
     PutPath(&summary, "output_folder", s.outputFolder);
     summary["options"] = options;

@@ -31,7 +31,8 @@ public:
     bool Open(const std::wstring& target, std::wstring* error);
     bool IsOpen() const { return toStdout_ || file_.IsOpen(); }
 
-    void WriteItem(const InputItem& input, const ItemOutcome& outcome, const std::wstring& outputFolder);
+    void WriteItem(const InputItem& input, const ItemOutcome& outcome,
+                   const std::wstring& outputFolder);
     // An item the run did not reach.
     void WriteCanceled(uint32_t position, const InputItem& input);
 

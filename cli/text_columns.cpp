@@ -16,8 +16,8 @@ struct CharRange {
 template <size_t N>
 bool InRanges(const CharRange (&ranges)[N], uint32_t cp) {
     const CharRange* end = ranges + N;
-    const CharRange* found =
-        std::upper_bound(ranges, end, cp, [](uint32_t c, const CharRange& r) { return c < r.first; });
+    const CharRange* found = std::upper_bound(
+        ranges, end, cp, [](uint32_t c, const CharRange& r) { return c < r.first; });
     return found != ranges && cp <= (found - 1)->last;
 }
 
@@ -34,8 +34,10 @@ std::vector<Char> SplitChars(const std::wstring& text) {
     std::vector<Char> chars;
     for (size_t i = 0; i < text.size();) {
         uint32_t c = (uint32_t)text[i];
-        if (sizeof(wchar_t) == 2 && IsHigh(c) && i + 1 < text.size() && IsLow((uint32_t)text[i + 1])) {
-            chars.push_back({i, i + 2, 0x10000 + ((c - 0xD800) << 10) + ((uint32_t)text[i + 1] - 0xDC00)});
+        if (sizeof(wchar_t) == 2 && IsHigh(c) && i + 1 < text.size() &&
+            IsLow((uint32_t)text[i + 1])) {
+            chars.push_back(
+                {i, i + 2, 0x10000 + ((c - 0xD800) << 10) + ((uint32_t)text[i + 1] - 0xDC00)});
             i += 2;
         } else {
             chars.push_back({i, i + 1, c});

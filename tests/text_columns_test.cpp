@@ -17,16 +17,17 @@ TEST(TextColumns, WideCharactersTakeTwoAndMarksNone) {
         size_t columns;
     } cases[] = {
         {L"IMG_0001.jpg", 12},
-        {L"\u65e5\u672c\u8a9e", 6},                  // CJK ideographs
-        {L"\uac00\u3042\uff21", 6},                  // Hangul, Hiragana, fullwidth A
-        {L"e\u0301te\u0301", 3},                     // combining acute accents
-        {L"a\u200db", 2},                            // zero width joiner (a format character)
-        {L"\u00ad", 1},                              // the soft hyphen shows
-        {CodePointText(0x1F4F7) + L".jpg", 6},                // an emoji outside the BMP
-        {CodePointText(0x20000), 2},                          // CJK Extension B
-        {L"\u00e9\u00df\u0416", 3},                  // narrow letters
+        {L"\u65e5\u672c\u8a9e", 6},             // CJK ideographs
+        {L"\uac00\u3042\uff21", 6},             // Hangul, Hiragana, fullwidth A
+        {L"e\u0301te\u0301", 3},                // combining acute accents
+        {L"a\u200db", 2},                       // zero width joiner (a format character)
+        {L"\u00ad", 1},                         // the soft hyphen shows
+        {CodePointText(0x1F4F7) + L".jpg", 6},  // an emoji outside the BMP
+        {CodePointText(0x20000), 2},            // CJK Extension B
+        {L"\u00e9\u00df\u0416", 3},             // narrow letters
     };
-    for (const auto& c : cases) EXPECT_EQ(TextColumns(c.text), c.columns) << plat::EncodeUtf8(c.text);
+    for (const auto& c : cases)
+        EXPECT_EQ(TextColumns(c.text), c.columns) << plat::EncodeUtf8(c.text);
 }
 
 TEST(TextColumns, EndsAreCutBetweenWholeCharacters) {
@@ -39,8 +40,8 @@ TEST(TextColumns, EndsAreCutBetweenWholeCharacters) {
         {L"abcdef", 3, L"def"},
         {L"\u65e5\u672c\u8a9e", 5, L"\u672c\u8a9e"},  // 2 + 2: a third would need 6
         {L"\u65e5\u672c\u8a9e", 1, L""},
-        {L"x" + camera + camera, 3, camera},          // never half a pair
-        {L"ae\u0301b", 2, L"e\u0301b"},               // a mark stays with its letter
+        {L"x" + camera + camera, 3, camera},  // never half a pair
+        {L"ae\u0301b", 2, L"e\u0301b"},       // a mark stays with its letter
         {L"ae\u0301b", 1, L"b"},
         {L"abc", 10, L"abc"},
     };
@@ -58,9 +59,11 @@ TEST(TextColumns, ControlCharactersAndLoneSurrogatesPrintAsReplacement) {
 }
 
 TEST(ProgressLine, FitsInOneColumnLessThanTheTerminal) {
-    const std::wstring longCjk = L"\u65e5\u672c\u8a9e\u306e\u5199\u771f\u30d5\u30a1\u30a4\u30eb"
-                                 L"\u540d\u304c\u3068\u3066\u3082\u9577\u3044_12.jpg";
-    const std::wstring emoji = CodePointText(0x1F4F7) + CodePointText(0x1F4F7) + CodePointText(0x1F4F7) + L"_beach_at_night.jpg";
+    const std::wstring longCjk =
+        L"\u65e5\u672c\u8a9e\u306e\u5199\u771f\u30d5\u30a1\u30a4\u30eb"
+        L"\u540d\u304c\u3068\u3066\u3082\u9577\u3044_12.jpg";
+    const std::wstring emoji = CodePointText(0x1F4F7) + CodePointText(0x1F4F7) +
+                               CodePointText(0x1F4F7) + L"_beach_at_night.jpg";
     for (size_t columns : {0u, 12u, 20u, 40u, 41u, 80u, 200u}) {
         for (const std::wstring& name : {std::wstring(L"a.jpg"), longCjk, emoji}) {
             const std::wstring line = FormatBarLine(7, 12, name, columns);
@@ -80,8 +83,16 @@ TEST(ProgressLine, FitsInOneColumnLessThanTheTerminal) {
 TEST(NaturalOrder, NumbersByValueLettersIgnoringCase) {
     // Each name comes before the next.
     const wchar_t* const ordered[] = {
-        L"IMG_1.jpg", L"img_2.JPG", L"IMG_02b.jpg", L"IMG_10.jpg", L"IMG_10a.jpg", L"img_100.jpg",
-        L"photo 9.jpg", L"Photo 10.jpg", L"photo10.jpg", L"x99999999999999999999.jpg",
+        L"IMG_1.jpg",
+        L"img_2.JPG",
+        L"IMG_02b.jpg",
+        L"IMG_10.jpg",
+        L"IMG_10a.jpg",
+        L"img_100.jpg",
+        L"photo 9.jpg",
+        L"Photo 10.jpg",
+        L"photo10.jpg",
+        L"x99999999999999999999.jpg",
         L"x100000000000000000000.jpg",
     };
     for (size_t i = 0; i + 1 < sizeof ordered / sizeof ordered[0]; ++i) {

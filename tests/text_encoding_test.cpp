@@ -19,13 +19,15 @@ TEST(TextEncoding, StrayBytesBecomeEscapesAndComeBackExactly) {
         std::wstring text;     // what DecodeUtf8 gives
     } cases[] = {
         {"caf\xc3\xa9.jpg", L"caf\u00e9.jpg", L"caf\u00e9.jpg"},
-        {"caf\xe9.jpg", L"caf\xdce9.jpg", L"caf\ufffd.jpg"},             // Latin-1
-        {"\xe6\x97\xa5\xf0\x9f\x93\xb7", L"\u65e5" + CodePointText(0x1F4F7), L"\u65e5" + CodePointText(0x1F4F7)},
+        {"caf\xe9.jpg", L"caf\xdce9.jpg", L"caf\ufffd.jpg"},  // Latin-1
+        {"\xe6\x97\xa5\xf0\x9f\x93\xb7", L"\u65e5" + CodePointText(0x1F4F7),
+         L"\u65e5" + CodePointText(0x1F4F7)},
         {"\xc0\xaf", L"\xdcc0\xdcaf", L"\ufffd\ufffd"},                  // overlong '/'
         {"\xe0\x80\xaf", L"\xdce0\xdc80\xdcaf", L"\ufffd\ufffd\ufffd"},  // overlong, 3 bytes
         {"\xed\xb3\xa9", L"\xdced\xdcb3\xdca9", L"\ufffd\ufffd\ufffd"},  // an encoded U+DCE9
-        {"\xf4\x90\x80\x80", L"\xdcf4\xdc90\xdc80\xdc80", L"\ufffd\ufffd\ufffd\ufffd"},  // > U+10FFFF
-        {"a\xe2\x82", L"a\xdce2\xdc82", L"a\ufffd\ufffd"},               // cut short
+        {"\xf4\x90\x80\x80", L"\xdcf4\xdc90\xdc80\xdc80",
+         L"\ufffd\ufffd\ufffd\ufffd"},                      // > U+10FFFF
+        {"a\xe2\x82", L"a\xdce2\xdc82", L"a\ufffd\ufffd"},  // cut short
         {"\xff\x80", L"\xdcff\xdc80", L"\ufffd\ufffd"},
     };
     for (const auto& c : cases) {
