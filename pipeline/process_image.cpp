@@ -214,8 +214,13 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     }
 
     EffectWorkspace ownWorkspace;
+    if (!workspace) workspace = &ownWorkspace;
     ApplyEffectChain(image.rows, (int)image.width, (int)image.height, image.bytesPerPixel == 1,
-                     &settings, workspace ? workspace : &ownWorkspace, plat::GetTicks());
+                     &settings, workspace, plat::GetTicks());
+    // The outline planes were counted in this file's share of the memory
+    // budget, which ends with the file: they go now, before the encode,
+    // instead of staying with the worker while the next file decodes.
+    ReleaseOutlineShadowScratch(&workspace->outlineShadow);
 
     const PhotoMetadata& metadata = decoded.metadata;
     const int turn = outputTurn(metadata);

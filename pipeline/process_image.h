@@ -34,7 +34,8 @@ struct OutputTarget {
 // Returns true when the output file was written. Either way `message` (a
 // buffer of kMessageLength characters) receives the one-line result that the
 // report shows. `workspace` is the calling thread's own, kept from file to
-// file; it may be null, and then one is made for this file alone. The random
+// file (its outline planes are freed once the effects have run); it may be
+// null, and then one is made for this file alone. The random
 // colors come from the tick count when the file is processed. Nothing is
 // left in the output folder for a file that fails. When `warnings` is given it
 // receives the decoder's warnings, written file or not. Before decoding,

@@ -86,6 +86,21 @@ TEST(ProcessImage, WritesTheScaledTurnedFileAndReportsTheUnturnedSize) {
     EXPECT_EQ(d.image.bytesPerPixel, 1);  // Grayscale writes a one-component file
 }
 
+// The run's memory budget counts a file's effect planes only while that
+// file is processed: the worker's workspace must not keep them afterwards.
+TEST(ProcessImage, OutlinePlanesAreNotKeptPastTheFile) {
+    std::wstring out = MakeScratchFolder(L"process_planes_out");
+    EffectSettings s = DefaultSettings();
+    s.output.scaleIndex = 3;
+    s.output.specialEffect = kSpecialOutlineShadow;
+    EffectWorkspace workspace;
+    wchar_t message[kMessageLength];
+    ASSERT_TRUE(ProcessImage(message, TestDataPath(L"cat_1001x667.jpg"), out, s, &workspace));
+    const OutlineShadowScratch& planes = workspace.outlineShadow;
+    EXPECT_FALSE(planes.outlineSource || planes.outlineSmoothed || planes.shadowSource ||
+                 planes.shadowSmoothed || planes.lumaWindow);
+}
+
 // A pixel size applies to the picture as shown; the message gives the size
 // before the turn, the file the size after it.
 TEST(ProcessImage, PixelSizesApplyToThePictureAsShown) {
