@@ -210,27 +210,6 @@ void VividRow(uint8_t* p, int width, const double* unit, const double* saturatio
     for (; x < width; ++x) VividPixel(p + 3 * x, unit, saturation, low);
 }
 
-// Blend toward the gray level y = Luma21 >> 21: keep 3/4, 1/2, 1/4 or none.
-template <int kStep>
-void FadeRow(uint8_t* p, int width) {
-    for (int x = 0; x < width; ++x) {
-        uint8_t* q = p + 3 * x;
-        const int32_t y = Luma21(q[0], q[1], q[2]) >> 21;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t v = q[c];
-            if constexpr (kStep == 1) {
-                q[c] = (uint8_t)((y + 3 * v) >> 2);
-            } else if constexpr (kStep == 2) {
-                q[c] = (uint8_t)((v + y) >> 1);
-            } else if constexpr (kStep == 3) {
-                q[c] = (uint8_t)((v + 3 * y) >> 2);
-            } else {
-                q[c] = (uint8_t)y;
-            }
-        }
-    }
-}
-
 // The weighted sum wR r + wG g + wB b of three bytes in 16-bit lanes. Each
 // weight is split as w = a * 2^16 + b; the sum is then top * 2^16 + low,
 // with top the sum of the a * x products, the high halves of the b * x
@@ -286,6 +265,33 @@ inline void RecolorByPlanes(uint8_t* p, int width, Recolor recolor) {
             q[3 * i + 2] = outB[i];
         }
     }
+}
+
+// Blend toward the gray level y = Luma21 >> 21: keep 3/4, 1/2, 1/4 or none.
+// On the color planes, in 16-bit lanes: Luma21 = top * 2^16 + low as
+// WeightedSum16 gives it, so y is top >> 5.
+template <int kStep>
+void FadeRow(uint8_t* p, int width) {
+    RecolorByPlanes(p, width, [](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR,
+                                 uint8_t& outG, uint8_t& outB) {
+        uint16_t low;
+        const uint16_t y =
+            (uint16_t)(WeightedSum16<kLuma21Red, kLuma21Green, kLuma21Blue>(r, g, b, low) >> 5);
+        auto fade = [y](uint16_t v) {
+            if constexpr (kStep == 1) {
+                return (uint8_t)((uint16_t)(y + 3 * v) >> 2);
+            } else if constexpr (kStep == 2) {
+                return (uint8_t)((uint16_t)(v + y) >> 1);
+            } else if constexpr (kStep == 3) {
+                return (uint8_t)((uint16_t)(v + 3 * y) >> 2);
+            } else {
+                return (uint8_t)y;
+            }
+        };
+        outR = fade(r);
+        outG = fade(g);
+        outB = fade(b);
+    });
 }
 
 // Natural Sepia: the three matrix rows applied to the color planes.

@@ -233,6 +233,20 @@ TEST_P(ColorModeTest, TintedSepiasMatchTheOffsetLuminanceForEveryColor) {
     }
 }
 
+// Fade x1..x4 keep 3/4, 1/2, 1/4 or none of each byte beside the gray
+// level Luma21 >> 21 (64-bit sums here): every color, every step.
+TEST_P(ColorModeTest, FadesMatchTheLuminanceBlendForEveryColor) {
+    const TestPicture all = ColorGrid(1);
+    for (int k = 1; k <= 4; ++k) {
+        ExpectMatches(all, kColorFade1 + k - 1, 0, [&](Rgb c) {
+            const int y = (int)((627048LL * c[0] + 1231028LL * c[1] + 239075LL * c[2]) >> 21);
+            Rgb out;
+            for (int i = 0; i < 3; ++i) out[i] = ((4 - k) * c[i] + k * y) >> 2;
+            return out;
+        });
+    }
+}
+
 VR_TEST_EACH_KERNEL_BUILD(ColorModeTest);
 
 }  // namespace
