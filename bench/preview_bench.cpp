@@ -72,7 +72,8 @@ void Register() {
              s.output.vignetteShape = kVignetteFrame;
              s.output.vignetteThickness = kVignetteMedium;
          }},
-        {"OutlineShadow", [](EffectSettings& s) { s.output.specialEffect = kSpecialOutlineShadow; }},
+        {"OutlineShadow",
+         [](EffectSettings& s) { s.output.specialEffect = kSpecialOutlineShadow; }},
     };
     EffectSettings all = NoEffects();
     for (const Case& c : kCases) {
@@ -83,9 +84,9 @@ void Register() {
                                      [one](benchmark::State& state) { RenderPreview(state, one); })
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("BM_Preview440/AllEffects",
-                                 [all](benchmark::State& state) { RenderPreview(state, all); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Preview440/AllEffects", [all](benchmark::State& state) {
+        RenderPreview(state, all);
+    })->Unit(benchmark::kMillisecond);
 }
 
 const int kRegistered = (Register(), 0);

@@ -172,7 +172,8 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low,
     // first 12 bytes of each 128-bit lane the four pixels in order.
     const __m256i packed = _mm256_or_si256(
         _mm256_or_si256(place(R), _mm256_slli_epi32(place(G), 8)), _mm256_slli_epi32(place(B), 16));
-    const __m128i squeezeLane = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i squeezeLane =
+        _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i out = _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(squeezeLane));
     const __m128i high = _mm256_extracti128_si256(out, 1);
     // The low lane's 4 spare bytes land on bytes 12..15, which the high

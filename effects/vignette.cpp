@@ -187,7 +187,9 @@ PairSpans BuildEllipsePair(const EllipseGeometry& g, const EllipseRings& rings, 
             const uint8_t v = ramp[length - 1 - k];
             if (v == 0) continue;  // leaves every weight-0 pixel at 0
             const int j = g.lineAxis + k;
-            for (int n = i; n <= last && n < j; ++n) widen(SpanAt(rings.w2[k], rings.j2[k], n, hp), v);
+            for (int n = i; n <= last && n < j; ++n) {
+                widen(SpanAt(rings.w2[k], rings.j2[k], n, hp), v);
+            }
             if (v == 255) solid = extent;
         }
     } else {
@@ -347,7 +349,9 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
     uint8_t* ramp = runs ? MakeRamp(sizes.ramp) : nullptr;
     // The ellipses build one pair of lines at a time in a scratch line.
     uint8_t* scratch = nullptr;
-    if (ramp != nullptr && shape != kVignetteFrame) scratch = (uint8_t*)malloc(EllipseRingBytes(sizes.ramp) + 2 * positions + 9);
+    if (ramp != nullptr && shape != kVignetteFrame) {
+        scratch = (uint8_t*)malloc(EllipseRingBytes(sizes.ramp) + 2 * positions + 9);
+    }
     if (ramp == nullptr || (shape != kVignetteFrame && scratch == nullptr)) {
         free(scratch);
         free(ramp);

@@ -12,7 +12,8 @@ void RingSpans(const double* w2, const double* j2, double ii, int hp, int count,
     const __m256d limit = _mm256_set1_pd((double)hp);
     for (; c + 4 <= count; c += 4) {
         const __m256d q = _mm256_div_pd(square, _mm256_loadu_pd(j2 + c));
-        const __m256d e = _mm256_sqrt_pd(_mm256_mul_pd(_mm256_loadu_pd(w2 + c), _mm256_sub_pd(one, q)));
+        const __m256d e =
+            _mm256_sqrt_pd(_mm256_mul_pd(_mm256_loadu_pd(w2 + c), _mm256_sub_pd(one, q)));
         _mm_storeu_si128((__m128i*)(spans + c), _mm256_cvttpd_epi32(_mm256_min_pd(e, limit)));
     }
 #endif
@@ -99,7 +100,8 @@ inline void BlendPixels(uint8_t* __restrict p, const uint8_t* __restrict weights
         // Sixteen weights to 48 bytes, three shuffles.
         const __m128i to0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
         const __m128i to1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
-        const __m128i to2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+        const __m128i to2 =
+            _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
         for (; x + 16 <= n; x += 16) {
             const __m128i v = _mm_loadu_si128((const __m128i*)(w + x));
             _mm_storeu_si128((__m128i*)(spread + 3 * x), _mm_shuffle_epi8(v, to0));
