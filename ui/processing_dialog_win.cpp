@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <cwchar>
+#include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "platform/platform.h"
 #include "resources/resource_ids.h"
 #include "ui/app_state_win.h"
 #include "ui/win_handles_win.h"
@@ -26,11 +29,18 @@ struct ProcessingRun {
     HWND owner = nullptr;
     std::unique_ptr<BatchItems> items;
     EffectSettings settings{};
+    int jobs = 1;  // files processed at once
 };
 
 // Shows the run's progress in its own dialog's controls. SetWindowTextW
 // waits for the dialog's thread and fails at once when the dialog is gone;
 // the end of the run is posted, never waited for.
+//
+// With several files in progress the counter and the name show the first
+// item not yet finished: an item started while an earlier one is still
+// being worked on waits here until the ones before it have been reported.
+// Items are started in order and reported in order, so the counter counts
+// up one by one whatever the number of jobs.
 class DialogProgress : public BatchProgress {
 public:
     explicit DialogProgress(ProcessingRun& run) : run_(run) {}
@@ -41,8 +51,19 @@ public:
         SetText(IDC_PROGRESS_TOTAL, L"/" + std::to_wstring(itemCount));
     }
     void ItemStarted(uint32_t position, const std::wstring& name) override {
-        SetText(IDC_PROGRESS_INDEX, std::to_wstring(position));
-        SetText(IDC_PROGRESS_FILE, name);
+        try {
+            inProgress_.emplace(position, name);
+        } catch (const std::bad_alloc&) {
+            // Not kept: the item is still shown if it is the first one.
+        }
+        if (inProgress_.empty() || inProgress_.begin()->first >= position) ShowItem(position, name);
+    }
+    void ItemFinished(const ItemOutcome& item) override {
+        inProgress_.erase(item.position);
+        if (!inProgress_.empty()) {
+            const auto& first = *inProgress_.begin();
+            if (first.first > item.position) ShowItem(first.first, first.second);
+        }
     }
     void ShowError(const std::wstring& message) override {
         MessageBoxW(run_.owner, message.c_str(), L"Error", MB_ICONERROR);
@@ -55,13 +76,22 @@ public:
     }
 
 private:
+    void ShowItem(uint32_t position, const std::wstring& name) {
+        SetText(IDC_PROGRESS_INDEX, std::to_wstring(position));
+        SetText(IDC_PROGRESS_FILE, name);
+    }
     void SetText(int control, const std::wstring& text) {
         HWND dialog = run_.dialog.load();
         if (dialog) SetWindowTextW(GetDlgItem(dialog, control), text.c_str());
     }
 
     ProcessingRun& run_;
+    // Started items not yet reported, by position, with their names.
+    std::map<uint32_t, std::wstring> inProgress_;
 };
+
+// 0: one job per processor.
+std::atomic<int> g_jobs{0};
 
 std::mutex g_workersMutex;
 std::vector<HANDLE> g_workers;  // thread handles of runs not yet waited for
@@ -89,8 +119,8 @@ unsigned __stdcall Worker(void* argument) {
     ProcessingRun& run = **holder;
     ComApartment com;
     DialogProgress progress(run);
-    // One item at a time: Cancel then stops right after the item in progress.
-    RunBatch(*run.items, progress, run.settings, run.cancel, 1);
+    // Cancel lets the items in progress finish and starts no new one.
+    RunBatch(*run.items, progress, run.settings, run.cancel, run.jobs);
     run.items.reset();
     return 0;
 }
@@ -211,10 +241,18 @@ INT_PTR RunProcessingDialog(HWND owner, std::unique_ptr<BatchItems> items,
     auto run = std::make_shared<ProcessingRun>();
     run->items = std::move(items);
     run->settings = settings;
+    run->jobs = ProcessingJobs();
     // The dialog borrows this reference: DialogBoxParamW returns only after
     // the dialog is destroyed.
     return DialogBoxParamW(Ui().instance, MAKEINTRESOURCEW(IDD_PROCESSING), owner,
                            ProcessingProc, (LPARAM)&run);
+}
+
+void SetProcessingJobs(int jobs) { g_jobs = jobs < 0 ? 0 : jobs; }
+
+int ProcessingJobs() {
+    const int jobs = g_jobs.load();
+    return jobs > 0 ? jobs : plat::GetProcessorCount();
 }
 
 void WaitForProcessingRuns() {

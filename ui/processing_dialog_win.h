@@ -1,8 +1,9 @@
 // The processing dialog (dialog 158) in which one batch run lives, and the
 // Windows item list over a drop. The dialog starts the run on a worker
-// thread, shows the settings in use, the item in progress and an animated
-// title, and closes when the run ends or at once on Cancel while the worker
-// finishes the item in progress.
+// thread, which processes as many files at once as there are processors;
+// it shows the settings in use, the first item not yet finished and an
+// animated title, and closes when the run ends or at once on Cancel while
+// the items in progress are finished.
 //
 // Every run keeps its own cancel flag and its own reference to its dialog,
 // so a new run opened while a canceled one is still finishing its last item
@@ -39,6 +40,12 @@ private:
 // pressed) and IDCANCEL when the user canceled.
 INT_PTR RunProcessingDialog(HWND owner, std::unique_ptr<BatchItems> items,
                             const EffectSettings& settings);
+
+// The number of files a run processes at once: one per processor unless
+// set to a number above 0 (tests run several jobs on any machine). A run
+// takes the number in force when it starts.
+void SetProcessingJobs(int jobs);
+int ProcessingJobs();
 
 // Waits until every worker started by RunProcessingDialog has ended, so that
 // a canceled run still finishing its item completes its file, its report

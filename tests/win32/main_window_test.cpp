@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <regex>
@@ -202,17 +203,23 @@ TEST(ProcessingDialogLayoutTest, IndexClearsTheTotalAndLabelsClearTheValues) {
     }
 }
 
+// A recorder's callback that presses a button of the dialog once its
+// counter shows `index`: the worker waits for the dialog to take that text,
+// so the press comes before that item is done.
+DialogTextRecorder::Callback PressWhenIndexShows(WORD command, std::wstring index) {
+    return [command, index](HWND dialog, int control, const std::wstring& text) {
+        if (control == IDC_PROGRESS_INDEX && text == index)
+            SendMessageW(dialog, WM_COMMAND, command, 0);
+    };
+}
+
 TEST_F(ProcessingTest, CancelDuringFirstOfThreeFinishesThatFileOnly) {
     StartWindow();
     std::vector<std::wstring> photos = {CopyFixture(L"cat_1001x667.jpg", L"a.jpg"),
                                         CopyFixture(L"cat_1001x667.jpg", L"b.jpg"),
                                         CopyFixture(L"cat_1001x667.jpg", L"c.jpg")};
-    // Cancel as soon as the first item is shown: the worker waits for the
-    // dialog to take that text, so the flag is set before the item is done.
-    DialogTextRecorder recorder([](HWND dialog, int control, const std::wstring& text) {
-        if (control == IDC_PROGRESS_INDEX && text == L"1")
-            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    });
+    // Cancel as soon as the first item is shown.
+    DialogTextRecorder recorder(PressWhenIndexShows(IDCANCEL, L"1"));
     SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop(photos), 0);
     WaitForProcessingRuns();
 
@@ -288,10 +295,7 @@ TEST_F(ProcessingTest, EnterClosesTheDialogAndTheRunGoesOnToItsEnd) {
     StartWindow();
     std::vector<std::wstring> photos = {CopyFixture(L"cat_1001x667.jpg", L"a.jpg"),
                                         CopyFixture(L"cat_1001x667.jpg", L"b.jpg")};
-    DialogTextRecorder recorder([](HWND dialog, int control, const std::wstring& text) {
-        if (control == IDC_PROGRESS_INDEX && text == L"1")
-            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-    });
+    DialogTextRecorder recorder(PressWhenIndexShows(IDOK, L"1"));
     SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop(photos), 0);
     WaitForProcessingRuns();
     auto folders = OutputFolders();
@@ -299,6 +303,143 @@ TEST_F(ProcessingTest, EnterClosesTheDialogAndTheRunGoesOnToItsEnd) {
     EXPECT_TRUE(FileExists(JoinPath(folders[0], L"a.jpg")));
     EXPECT_TRUE(FileExists(JoinPath(folders[0], L"b.jpg")));
     EXPECT_FALSE(Contains(ReadText(JoinPath(folders[0], L"Result.txt")), kCanceledLine));
+}
+
+// Sets the number of jobs of the runs started while it lives.
+class JobsForTest {
+public:
+    explicit JobsForTest(int jobs) { SetProcessingJobs(jobs); }
+    ~JobsForTest() { SetProcessingJobs(0); }
+};
+
+// A text with its time stamps ("2026/12/13 06:51:35") made alike.
+std::wstring WithoutTimes(const std::wstring& text) {
+    return std::regex_replace(text, std::wregex(L"\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"),
+                              L"TIME");
+}
+
+// The newest entry of History.txt: the text before the blank line or the
+// mark that begins what follows it.
+std::wstring NewestHistoryEntry(const std::wstring& history) {
+    return history.substr(0, std::min(history.find(L"\r\n\r\n"), history.find(L"\r\n\uFEFF")));
+}
+
+std::vector<std::wstring> FileNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(folder)))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ProcessingTest, ProcessorCountUnlessJobsAreSet) {
+    EXPECT_EQ(ProcessingJobs(), plat::GetProcessorCount());
+    JobsForTest jobs(4);
+    EXPECT_EQ(ProcessingJobs(), 4);
+}
+
+// One job and four give the same files, Result.txt and History.txt entry
+// (but for the time), and the dialog counts the items up one by one with
+// their names: a name taken twice, a file that is not a JPEG and a folder
+// among photos of different sizes.
+TEST_F(ProcessingTest, FourJobsWriteTheSameBytesAndShowTheSameProgressAsOne) {
+    StartWindow();
+    std::filesystem::create_directories(std::filesystem::path(inputFolder_) / L"x");
+    std::vector<std::wstring> items = {
+        CopyFixture(L"cat_1001x667.jpg", L"a.jpg"),      CopyFixture(L"coffee.jpg", L"b.jpg"),
+        CopyFixture(L"astronaut_gray.jpg", L"x\\a.jpg"), JoinPath(inputFolder_, L"x"),
+        CopyFixture(L"coffee.jpg", L"notes.txt"),        CopyFixture(L"cat_1001x667.jpg", L"c.jpg"),
+        CopyFixture(L"astronaut_gray.jpg", L"d.jpg"),    CopyFixture(L"coffee.jpg", L"e.jpg")};
+    const std::vector<std::wstring> names = {L"a.jpg",     L"b.jpg", L"a.jpg", L"x",
+                                             L"notes.txt", L"c.jpg", L"d.jpg", L"e.jpg"};
+    // What each item writes, if anything.
+    const std::vector<std::wstring> outputs = {L"a.jpg", L"b.jpg", L"a (2).jpg", L"",
+                                               L"",      L"c.jpg", L"d.jpg",     L"e.jpg"};
+    std::vector<std::wstring> counts;
+    for (size_t i = 0; i <= items.size(); ++i) counts.push_back(std::to_wstring(i));
+
+    std::vector<std::wstring> entries;
+    for (int jobs : {1, 4}) {
+        JobsForTest setJobs(jobs);
+        // The counter shows the first item not yet finished: when it shows
+        // item k, the item before it has written its file.
+        std::atomic<int> shownTooEarly{0};
+        DialogTextRecorder recorder([&](HWND, int control, const std::wstring& text) {
+            const size_t shown = control == IDC_PROGRESS_INDEX ? std::stoul(text) : 0;
+            if (shown < 2 || outputs[shown - 2].empty()) return;
+            const auto folders = OutputFolders();
+            if (!FileExists(JoinPath(folders.back(), outputs[shown - 2]))) ++shownTooEarly;
+        });
+        SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop(items), 0);
+        WaitForProcessingRuns();
+        EXPECT_EQ(recorder.TextsOf(IDC_PROGRESS_INDEX), counts) << jobs;
+        EXPECT_EQ(recorder.TextsOf(IDC_PROGRESS_FILE), names) << jobs;
+        EXPECT_EQ(shownTooEarly.load(), 0) << jobs;
+        entries.push_back(NewestHistoryEntry(ReadText(JoinPath(appFolder_, L"History.txt"))));
+    }
+
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    const std::vector<std::wstring> files = FileNames(folders[0]);
+    EXPECT_EQ(files, (std::vector<std::wstring>{L"Result.txt", L"a (2).jpg", L"a.jpg", L"b.jpg",
+                                                L"c.jpg", L"d.jpg", L"e.jpg"}));
+    EXPECT_EQ(FileNames(folders[1]), files);
+    for (const std::wstring& name : files) {
+        if (name == L"Result.txt") continue;
+        EXPECT_EQ(ReadWholeFile(JoinPath(folders[0], name)),
+                  ReadWholeFile(JoinPath(folders[1], name)))
+            << plat::EncodeUtf8(name);
+    }
+    const std::wstring report = ReadText(JoinPath(folders[0], L"Result.txt"));
+    EXPECT_TRUE(Contains(report, L"(saved as a (2).jpg)"));
+    EXPECT_EQ(WithoutTimes(ReadText(JoinPath(folders[1], L"Result.txt"))), WithoutTimes(report));
+    EXPECT_TRUE(Contains(entries[0], L"6/8 images"));
+    EXPECT_EQ(WithoutTimes(entries[1]), WithoutTimes(entries[0]));
+}
+
+// Cancel while four jobs are at work: the items in progress are finished
+// whole, no new one starts, and the report and History.txt end with the
+// canceled line. Twelve items are more than the workers may take ahead of
+// the report, so some are always left.
+TEST_F(ProcessingTest, CancelDuringFourJobsFinishesTheFilesInProgressOnly) {
+    StartWindow();
+    std::vector<std::wstring> photos;
+    for (int i = 0; i < 12; ++i)
+        photos.push_back(
+            CopyFixture(L"cat_1001x667.jpg", L"p" + std::to_wstring(i + 10) + L".jpg"));
+    JobsForTest jobs(4);
+    DialogTextRecorder recorder(PressWhenIndexShows(IDCANCEL, L"2"));
+    SendMessageW(window_, WM_DROPFILES, (WPARAM)MakeDrop(photos), 0);
+    WaitForProcessingRuns();
+
+    auto folders = OutputFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const std::wstring report = ReadText(JoinPath(folders[0], L"Result.txt"));
+    EXPECT_TRUE(Contains(report, kCanceledLine));
+    // The items taken are reported in order, each with its whole output.
+    std::vector<std::wstring> expected;
+    size_t taken = 0;
+    while (taken < photos.size() &&
+           Contains(report, L"p" + std::to_wstring(taken + 10) + L".jpg\r\n\t1001 x 667 -> "))
+        expected.push_back(L"p" + std::to_wstring(10 + taken++) + L".jpg");
+    EXPECT_GE(taken, 2u);
+    EXPECT_LT(taken, photos.size());
+    EXPECT_FALSE(Contains(report, L"p" + std::to_wstring(taken + 10) + L".jpg"));
+    expected.push_back(L"Result.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FileNames(folders[0]), expected);
+    const std::string first = ReadWholeFile(JoinPath(folders[0], L"p10.jpg"));
+    for (size_t i = 0; i < taken; ++i) {
+        const std::wstring output = JoinPath(folders[0], L"p" + std::to_wstring(i + 10) + L".jpg");
+        EXPECT_EQ(ReadWholeFile(output), first) << i;
+        plat::File file = plat::OpenForReading(output);
+        DecodedJpeg decoded;
+        EXPECT_EQ(DecodeJpeg(&file, 0, false, &decoded), DecodeStatus::kOk) << i;
+        ImageRowsHolder hold(&decoded.image);
+    }
+    const std::wstring history = ReadText(JoinPath(appFolder_, L"History.txt"));
+    EXPECT_TRUE(Contains(history, std::to_wstring(taken) + L"/12 images"));
+    EXPECT_TRUE(Contains(NewestHistoryEntry(history), kCanceledLine));
 }
 
 TEST_F(ProcessingTest, CommandLinePathsRunDuringCreationAndLaterDropsUseTheDrop) {
