@@ -5,7 +5,9 @@
 // until their sums are added, so several rows are summed side by side, which
 // keeps the floating-point adder busy without changing any sum; the AVX2
 // build also computes the luminances four at a time before summing them.
-// Auto needs no mean and skips it. The mapping pass goes through a
+// Auto needs no mean and skips it; in the AVX2 build it scans the rows in
+// integer luminance and measures in doubles only the rows that hold the
+// extremes. The mapping pass goes through a
 // fixed-point line when one reproduces the 256-entry table exactly, and
 // through the table otherwise.
 #include "effects/contrast.h"
@@ -13,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "effects/kernel_dispatch.h"
 

@@ -91,6 +91,53 @@ inline void LumaSpan(const uint8_t* p, int begin, int end, int width, double* ou
     }
 }
 
+// Auto needs only the lowest and highest luminance. A pixel's double
+// luminance is within 1e-13 of L / 1000 with the integer L = 299 R + 587 G
+// + 114 B, and two different L are at least 1 / 1000 apart, so the darkest
+// and brightest pixels are among those of the lowest and highest L. The
+// rows are first scanned in integers (eight pixels per step), and only the
+// rows holding the picture's lowest or highest L are measured in doubles.
+// Sets the lowest and highest L of one row.
+inline void RowLumaExtremes(const uint8_t* p, int width, int32_t* rowLowest,
+                            int32_t* rowHighest) {
+    // Per 32-bit lane: red and green as two 16-bit halves, blue alone.
+    const __m256i pickRG = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1));
+    const __m256i pickB = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
+    const __m256i weightsRG = _mm256_set1_epi32(587 << 16 | 299);
+    const __m256i weightB = _mm256_set1_epi32(114);
+    __m256i lo = _mm256_set1_epi32(INT32_MAX), hi = _mm256_set1_epi32(-1);
+    int x = 0;
+    for (; 3 * x + 28 <= 3 * width; x += 8) {
+        const uint8_t* q = p + 3 * x;
+        _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);
+        const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
+                                                _mm_loadu_si128((const __m128i*)(q + 12)));
+        const __m256i l = _mm256_add_epi32(
+            _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickRG), weightsRG),
+            _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickB), weightB));
+        lo = _mm256_min_epi32(lo, l);
+        hi = _mm256_max_epi32(hi, l);
+    }
+    alignas(32) int32_t los[8], his[8];
+    _mm256_store_si256((__m256i*)los, lo);
+    _mm256_store_si256((__m256i*)his, hi);
+    int32_t low = INT32_MAX, high = -1;
+    for (int k = 0; k < 8; ++k) {
+        low = los[k] < low ? los[k] : low;
+        high = his[k] > high ? his[k] : high;
+    }
+    for (; x < width; ++x) {
+        const uint8_t* q = p + 3 * x;
+        const int32_t l = 299 * q[0] + 587 * q[1] + 114 * q[2];
+        low = l < low ? l : low;
+        high = l > high ? l : high;
+    }
+    *rowLowest = low;
+    *rowHighest = high;
+}
+
 // Adds the samples of `count` buffered rows, last sample first, to their row
 // sums. Each row's sum is its own chain of additions, in the plain order.
 template <int kCount>
@@ -138,7 +185,19 @@ Measure MeasureColor(uint8_t** rows, int width, int height, bool needMean) {
     double loTail = 1.0, hiTail = 0.0;
     double total = 0.0;
     if (!needMean) {
+        // Rows holding the picture's lowest and highest integer luminance
+        // (all rows when there is no memory for the row extremes).
+        std::unique_ptr<int32_t[]> extremes(new (std::nothrow) int32_t[2 * (size_t)height]);
+        int32_t lowest = INT32_MAX, highest = -1;
+        if (extremes) {
+            for (int y = 0; y < height; ++y) {
+                RowLumaExtremes(rows[y], width, &extremes[2 * y], &extremes[2 * y + 1]);
+                lowest = extremes[2 * y] < lowest ? extremes[2 * y] : lowest;
+                highest = extremes[2 * y + 1] > highest ? extremes[2 * y + 1] : highest;
+            }
+        }
         for (int y = 0; y < height; ++y) {
+            if (extremes && extremes[2 * y] != lowest && extremes[2 * y + 1] != highest) continue;
             LumaSpan<false>(rows[y], 0, width, width, nullptr, lo, hi, loTail, hiTail);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "options/output_options.h"
@@ -131,6 +132,32 @@ TEST_P(ContrastTest, MatchesThePlainFormula) {
                         << "channels " << channels << " width " << width << " height " << height
                         << " level " << level;
                 }
+            }
+        }
+    }
+}
+
+// Auto finds the brightest pixels among those of the highest integer
+// luminance 299 R + 587 G + 114 B. The colors 244,254,255 and 255,255,221
+// share that integer but not their double luminance (251.12399999999997
+// and 251.12400000000002): the upper end must be the larger, wherever the
+// two stand (in one row or in two, in the vector part or the tail).
+TEST_P(ContrastTest, AutoTakesTheBrighterOfTwoColorsOfOneIntegerLuminance) {
+    const uint8_t a[3] = {244, 254, 255}, b[3] = {255, 255, 221};
+    const std::pair<int, int> places[] = {{0, 2}, {2, 0}, {1, 1}};  // rows of a and b
+    for (auto [rowA, rowB] : places) {
+        for (int xA : {0, 12}) {
+            for (int xB : {3, 11}) {
+                TestPicture p(13, 3, 3);
+                p.FillRandom((uint32_t)(rowA * 7 + xA + xB));
+                for (uint8_t& v : p.pixels) v = (uint8_t)(40 + v / 2);
+                memcpy(p.At(xA, rowA), a, 3);
+                memcpy(p.At(xB, rowB), b, 3);
+                const ContrastRange ends =
+                    MeasureContrastRange(p.Rows(), 13, 3, false, kContrastAuto);
+                EXPECT_EQ(ends.upper, ReferenceEnds(p, kContrastAuto).upper)
+                    << "rows " << rowA << "," << rowB << " columns " << xA << "," << xB;
+                EXPECT_EQ(ends.upper, 251.12400000000002);
             }
         }
     }
