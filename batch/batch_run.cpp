@@ -93,9 +93,8 @@ private:
 class ItemQueue {
 public:
     ItemQueue(BatchItems& items, BatchProgress& progress, const EffectSettings& settings,
-              const RunOptions& run, const std::wstring& outputFolder,
-              const OutputNamePlan& names, std::atomic<bool>& cancel, uint32_t count,
-              size_t lookahead)
+              const RunOptions& run, const std::wstring& outputFolder, const OutputNamePlan& names,
+              std::atomic<bool>& cancel, uint32_t count, size_t lookahead)
         : items_(items),
           progress_(progress),
           settings_(settings),
@@ -116,7 +115,8 @@ public:
             ItemResult result;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return TakingEnded() || next_ < written_ + lookahead_; });
+                changed_.wait(lock,
+                              [this] { return TakingEnded() || next_ < written_ + lookahead_; });
                 if (TakingEnded()) return;
                 // The flag is looked at after each item, so the first item
                 // always runs.
@@ -189,8 +189,7 @@ private:
             result->name = ReportName(items_.Subfolder(index), result->path);
             result->message = items_.Failure(index);
             result->refused = !result->message.empty();
-            progress_.ItemStarted(index + 1,
-                                  result->path.substr(FileNameOffset(result->path)));
+            progress_.ItemStarted(index + 1, result->path.substr(FileNameOffset(result->path)));
         } catch (const std::bad_alloc&) {
             result->skipped = true;
         }
@@ -217,8 +216,8 @@ private:
         OutputTarget target;
         target.name = planned.substr(nameAt);
         target.reserved = &reserved;
-        result->written = ProcessImage(message, result->path, folder, settings_, workspace,
-                                       run_, &warnings, &memory_, &target);
+        result->written = ProcessImage(message, result->path, folder, settings_, workspace, run_,
+                                       &warnings, &memory_, &target);
         message[kMessageLength - 1] = 0;
         result->warningCount = warnings.count;
         result->message = message;
@@ -295,8 +294,8 @@ std::vector<std::wstring> OwnOutputNames(BatchItems& items, uint32_t count) {
 // The output folder's name: the run's start time, 2026_12_13_0251_35.
 std::wstring OutputFolderName(const plat::LocalTime& time) {
     wchar_t name[64];
-    swprintf(name, 64, L"%04d_%02d_%02d_%02d%02d_%02d", time.year, time.month, time.day,
-             time.hour, time.minute, time.second);
+    swprintf(name, 64, L"%04d_%02d_%02d_%02d%02d_%02d", time.year, time.month, time.day, time.hour,
+             time.minute, time.second);
     return name;
 }
 
@@ -309,20 +308,21 @@ bool MakeOutputFolder(const std::wstring& appFolder, const plat::LocalTime& time
     for (int number = 1; number < 100000; ++number) {
         *folder = number == 1 ? first : first + L" (" + std::to_wstring(number) + L")";
         switch (plat::MakeNewFolder(*folder)) {
-            case plat::FolderResult::kMade:
-                return true;
-            case plat::FolderResult::kExists:
-                continue;
-            case plat::FolderResult::kFailed:
-                *reason = plat::LastErrorText();
-                return false;
+        case plat::FolderResult::kMade:
+            return true;
+        case plat::FolderResult::kExists:
+            continue;
+        case plat::FolderResult::kFailed:
+            *reason = plat::LastErrorText();
+            return false;
         }
     }
     *reason = L"every numbered name is taken";
     return false;
 }
 
-BatchOutcome StopWithError(BatchItems& items, BatchProgress& progress, const std::wstring& message) {
+BatchOutcome StopWithError(BatchItems& items, BatchProgress& progress,
+                           const std::wstring& message) {
     progress.ShowError(message);
     items.Release();
     progress.Finished();
@@ -375,9 +375,9 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
         shortOf = L"Fail to allocate memory for dstFolder.";
         std::wstring reason;
         if (!MakeOutputFolder(appFolder, time, &outputFolder, &reason))
-            return StopWithError(items, progress,
-                                 L"Fail to create a new folder \"" + outputFolder + L"\". (" +
-                                     reason + L")");
+            return StopWithError(
+                items, progress,
+                L"Fail to create a new folder \"" + outputFolder + L"\". (" + reason + L")");
         shortOf = L"Fail to allocate memory for infoFullPath.";
         const std::wstring reportPath = JoinFolder(outputFolder, L"Result.txt");
         reportFile = plat::CreateForWriting(reportPath);
@@ -401,8 +401,9 @@ BatchOutcome RunBatch(BatchItems& items, BatchProgress& progress, const EffectSe
     std::unique_ptr<ItemQueue> queueHolder;
     try {
         names.Decide(OwnOutputNames(items, count));
-        queueHolder = std::make_unique<ItemQueue>(items, progress, settings, run, outcome.outputFolder,
-                                                  names, cancel, count, (size_t)workers * 2);
+        queueHolder =
+            std::make_unique<ItemQueue>(items, progress, settings, run, outcome.outputFolder, names,
+                                        cancel, count, (size_t)workers * 2);
     } catch (const std::bad_alloc&) {
         report.Close();
         return StopWithError(items, progress, L"Fail to allocate memory for the item list.");

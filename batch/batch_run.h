@@ -23,13 +23,13 @@
 struct ItemOutcome {
     uint32_t position = 0;  // counts from 1
     std::wstring path;
-    std::wstring name;      // the name the report gives: the file name, under its subfolder
+    std::wstring name;  // the name the report gives: the file name, under its subfolder
     bool folder = false;
-    bool written = false;   // ProcessImage wrote the output file
-    std::wstring message;   // ProcessImage's message
-    int warningCount = 0;   // the decoder's warnings (a damaged file)
-    std::wstring warning;   // the first of them
-    std::wstring savedAs;   // the output's name when it is not the source's
+    bool written = false;  // ProcessImage wrote the output file
+    std::wstring message;  // ProcessImage's message
+    int warningCount = 0;  // the decoder's warnings (a damaged file)
+    std::wstring warning;  // the first of them
+    std::wstring savedAs;  // the output's name when it is not the source's
 };
 
 // "first" alone, or "first; N more warnings" when more followed.

@@ -98,9 +98,12 @@ bool MoveAside(const std::wstring& path, const std::wstring& folder, const std::
     for (int number = 1; number < 1000; ++number) {
         *aside = JoinFolder(folder, number == 1 ? name : NumberedName(name, number));
         switch (plat::MoveWithoutReplacing(path, *aside)) {
-            case plat::MoveResult::kMoved: return true;
-            case plat::MoveResult::kExists: continue;
-            case plat::MoveResult::kFailed: break;
+        case plat::MoveResult::kMoved:
+            return true;
+        case plat::MoveResult::kExists:
+            continue;
+        case plat::MoveResult::kFailed:
+            break;
         }
         break;
     }
@@ -220,8 +223,8 @@ std::wstring HistoryPath(const std::wstring& appFolder) {
 
 std::wstring FormatTimeStamp(const plat::LocalTime& t) {
     wchar_t text[64];
-    swprintf(text, 64, L"%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-             t.minute, t.second);
+    swprintf(text, 64, L"%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+             t.second);
     return text;
 }
 
@@ -235,9 +238,9 @@ std::wstring FormatSettingsLine(const OutputOptions& o, const SizeTarget& size) 
     wchar_t text[256];
     swprintf(text, 256,
              L"Scale=%ls, Color=%ls, %ls, Contrast=%ls, Blur=%ls, Rotation=%ls, Quality=%d",
-             scale.c_str(), ColorModeNames[o.colorMode],
-             FormatPackedColor(o.monoColor).c_str(), ContrastNames[o.contrast], BlurNames[o.blur],
-             RotationNames[o.rotation], QualityValues[o.qualityIndex]);
+             scale.c_str(), ColorModeNames[o.colorMode], FormatPackedColor(o.monoColor).c_str(),
+             ContrastNames[o.contrast], BlurNames[o.blur], RotationNames[o.rotation],
+             QualityValues[o.qualityIndex]);
     return text;
 }
 
@@ -259,9 +262,8 @@ std::wstring WelcomeHeader(const plat::LocalTime& time) {
 }
 
 bool WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& options,
-                       int successCount, int totalCount, bool canceled,
-                       const wchar_t* sourceFolder, const plat::LocalTime& time,
-                       std::wstring* reason) {
+                       int successCount, int totalCount, bool canceled, const wchar_t* sourceFolder,
+                       const plat::LocalTime& time, std::wstring* reason) {
     std::wstring ignored;
     if (!reason) reason = &ignored;
     try {
@@ -289,8 +291,10 @@ bool WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& optio
         if (canceled) entry += kCanceledLine;
         // A new file after a rotation starts as a missing one would: the
         // welcome header, here behind the entry that carries the options.
-        if (rotate) entry += L"\r\n" + WelcomeHeader(time);
-        else if (!old.empty()) entry += L"\r\n";
+        if (rotate)
+            entry += L"\r\n" + WelcomeHeader(time);
+        else if (!old.empty())
+            entry += L"\r\n";
 
         std::string bytes = plat::EncodeUtf16LE(entry);
         bytes += old;

@@ -33,9 +33,8 @@ std::wstring HistoryPath(const std::wstring& appFolder);
 // replaced whole, never rewritten in place. Returns false, with the reason
 // when one is asked for, when the entry was not written.
 bool WriteHistoryEntry(const std::wstring& appFolder, const OutputOptions& options,
-                       int successCount, int totalCount, bool canceled,
-                       const wchar_t* sourceFolder, const plat::LocalTime& time,
-                       std::wstring* reason = nullptr);
+                       int successCount, int totalCount, bool canceled, const wchar_t* sourceFolder,
+                       const plat::LocalTime& time, std::wstring* reason = nullptr);
 
 // Applies ResetOutputOptions to options, then overwrites every field that the
 // newest entry's settings and vignette lines name in a form it recognises.

@@ -34,9 +34,7 @@ struct ErrorManager {
     jmp_buf jump;
 };
 
-void ErrorExit(j_common_ptr info) {
-    longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
+void ErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
 
 // Decodes a JPEG held in memory; rows go to `picture` when it is non-null,
 // otherwise into one reused row (the decode alone).
@@ -62,7 +60,8 @@ bool Decode(const std::vector<uint8_t>& bytes, bool gray, BenchPicture* picture,
         scratchRow->resize((size_t)info.output_width * channels);
     }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = picture != nullptr ? picture->rows[info.output_scanline] : scratchRow->data();
+        JSAMPROW row =
+            picture != nullptr ? picture->rows[info.output_scanline] : scratchRow->data();
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);

@@ -30,22 +30,22 @@ void RunOnPhoto(benchmark::State& state, bool gray, Effect effect) {
 }
 
 const char* const kModeNames[] = {
-    "Original", "Vivid1", "Vivid2", "Vivid3", "Vivid4", "Fade1", "Fade2", "Fade3", "Fade4",
-    "NaturalSepia", "BlueSepia", "Sepia1", "Sepia2", "Sepia3", "MonoColor", "Negative",
+    "Original", "Vivid1",       "Vivid2",    "Vivid3", "Vivid4", "Fade1",  "Fade2",     "Fade3",
+    "Fade4",    "NaturalSepia", "BlueSepia", "Sepia1", "Sepia2", "Sepia3", "MonoColor", "Negative",
 };
-const char* const kBlurNames[] = {"None", "SoftFocus", "SuperSoftFocus", "Light", "Medium",
-                                  "Strong"};
+const char* const kBlurNames[] = {"None",  "SoftFocus", "SuperSoftFocus",
+                                  "Light", "Medium",    "Strong"};
 const char* const kShapeNames[] = {"Frame", "OuterEllipse", "InnerEllipse"};
 
 void Register() {
     for (int mode = kColorVivid1; mode <= kColorNegative; ++mode) {
-        benchmark::RegisterBenchmark(
-            (std::string("BM_ColorMode/") + kModeNames[mode]).c_str(),
-            [mode](benchmark::State& state) {
-                RunOnPhoto(state, false, [mode](BenchPicture& p) {
-                    ApplyColorMode(p.rows.data(), p.width, p.height, mode, 0x3070C0);
-                });
-            })
+        benchmark::RegisterBenchmark((std::string("BM_ColorMode/") + kModeNames[mode]).c_str(),
+                                     [mode](benchmark::State& state) {
+                                         RunOnPhoto(state, false, [mode](BenchPicture& p) {
+                                             ApplyColorMode(p.rows.data(), p.width, p.height, mode,
+                                                            0x3070C0);
+                                         });
+                                     })
             ->Unit(benchmark::kMillisecond);
     }
     for (bool gray : {false, true}) {

@@ -31,6 +31,10 @@ void BM_OutlineShadow12MP(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.pixels.data());
     }
 }
-BENCHMARK(BM_OutlineShadow12MP)->ArgName("keptScratch")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutlineShadow12MP)
+    ->ArgName("keptScratch")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

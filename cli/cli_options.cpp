@@ -18,7 +18,8 @@ std::wstring ListNames(const wchar_t* const (&names)[N]) {
 template <size_t N>
 std::wstring ListNumbers(const wchar_t* prefix, const int (&numbers)[N]) {
     std::wstring list;
-    for (size_t i = 0; i < N; ++i) list += (i ? L", " : L"") + (prefix + std::to_wstring(numbers[i]));
+    for (size_t i = 0; i < N; ++i)
+        list += (i ? L", " : L"") + (prefix + std::to_wstring(numbers[i]));
     return list;
 }
 
@@ -80,8 +81,7 @@ std::wstring Invalid(const std::wstring& option, const std::wstring& value,
 
 }  // namespace
 
-bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
-                       std::wstring* error) {
+bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r, std::wstring* error) {
     bool optionsEnded = false;
     std::wstring sizeOption;  // the size option given, if any
     for (size_t i = 0; i < args.size(); ++i) {
@@ -104,22 +104,62 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
             inlineValue = true;
         }
 
-        if (option == L"--help" || option == L"-h") { r->help = true; continue; }
-        if (option == L"--version") { r->version = true; continue; }
-        if (option == L"--save-options") { r->saveOptions = true; continue; }
-        if (option == L"--quiet" || option == L"-q") { r->quiet = true; continue; }
-        if (option == L"--defaults") { r->defaults = true; continue; }
-        if (option == L"--recursive" || option == L"-r") { r->recursive = true; continue; }
-        if (option == L"--ignore-orientation") { r->run.applyOrientation = false; continue; }
-        if (option == L"--keep-metadata") { r->run.keepMetadata = true; continue; }
-        if (option == L"--enlarge") { r->size.enlarge = true; continue; }
+        if (option == L"--help" || option == L"-h") {
+            r->help = true;
+            continue;
+        }
+        if (option == L"--version") {
+            r->version = true;
+            continue;
+        }
+        if (option == L"--save-options") {
+            r->saveOptions = true;
+            continue;
+        }
+        if (option == L"--quiet" || option == L"-q") {
+            r->quiet = true;
+            continue;
+        }
+        if (option == L"--defaults") {
+            r->defaults = true;
+            continue;
+        }
+        if (option == L"--recursive" || option == L"-r") {
+            r->recursive = true;
+            continue;
+        }
+        if (option == L"--ignore-orientation") {
+            r->run.applyOrientation = false;
+            continue;
+        }
+        if (option == L"--keep-metadata") {
+            r->run.keepMetadata = true;
+            continue;
+        }
+        if (option == L"--enlarge") {
+            r->size.enlarge = true;
+            continue;
+        }
 
-        static const wchar_t* const kValued[] = {
-            L"--app-folder", L"--scale",    L"--quality",        L"--color",
-            L"--mono-color", L"--contrast", L"--blur",           L"--rotation",
-            L"--vignette",   L"--vignette-shape", L"--vignette-thickness", L"--effect",
-            L"--jobs",       L"--fit",      L"--long-edge",      L"--width",
-            L"--height",     L"--max-memory", L"--report-json"};
+        static const wchar_t* const kValued[] = {L"--app-folder",
+                                                 L"--scale",
+                                                 L"--quality",
+                                                 L"--color",
+                                                 L"--mono-color",
+                                                 L"--contrast",
+                                                 L"--blur",
+                                                 L"--rotation",
+                                                 L"--vignette",
+                                                 L"--vignette-shape",
+                                                 L"--vignette-thickness",
+                                                 L"--effect",
+                                                 L"--jobs",
+                                                 L"--fit",
+                                                 L"--long-edge",
+                                                 L"--width",
+                                                 L"--height",
+                                                 L"--max-memory",
+                                                 L"--report-json"};
         bool known = false;
         for (const wchar_t* name : kValued) known = known || option == name;
         if (!known) {
@@ -174,8 +214,10 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
         } else if (option == L"--mono-color") {
             PackedColor color;
             ok = ParseWebColor(value, &color);
-            if (ok) r->monoColor = color;
-            else *error = Invalid(option, value, L"a color written #RRGGBB");
+            if (ok)
+                r->monoColor = color;
+            else
+                *error = Invalid(option, value, L"a color written #RRGGBB");
         } else if (option == L"--vignette") {
             PackedColor color;
             int found = FindName(VignetteColorNames, value);
@@ -208,16 +250,18 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, CliRequest* r,
                 (r->size.kind == kSizeHeight ? r->size.height : r->size.width) = pixels;
             }
             if (!ok)
-                *error = Invalid(option, value,
-                                 option == L"--fit"
-                                     ? L"WxH, two whole numbers of pixels from 1 to 65500 (e.g. 1920x1080)"
-                                     : L"a whole number of pixels from 1 to 65500");
+                *error = Invalid(
+                    option, value,
+                    option == L"--fit"
+                        ? L"WxH, two whole numbers of pixels from 1 to 65500 (e.g. 1920x1080)"
+                        : L"a whole number of pixels from 1 to 65500");
         } else if (option == L"--jobs") {
             ok = ParseJobs(value, &r->jobs);
             if (!ok) *error = Invalid(option, value, L"a whole number from 1 to 256");
         } else if (option == L"--max-memory") {
             ok = ParseMegabytes(value, &r->run.memoryLimit);
-            if (!ok) *error = Invalid(option, value, L"a whole number of megabytes from 1 to 4194304");
+            if (!ok)
+                *error = Invalid(option, value, L"a whole number of megabytes from 1 to 4194304");
         }
         if (!ok) return false;
     }
@@ -272,17 +316,30 @@ std::wstring CliUsage() {
            L"                             --rotation says); it replaces --scale for this run\n"
            L"                             and is not saved.\n"
            L"  --quality 100|90|80|70|60|50|40|30|20|10\n"
-           L"  --color NAME               " + ListNames(ColorModeNames) + L"\n"
+           L"  --color NAME               " +
+           ListNames(ColorModeNames) +
+           L"\n"
            L"  --mono-color '#RRGGBB'     the Mono Color tint\n"
-           L"  --contrast NAME            " + ListNames(ContrastNames) + L"\n"
-           L"  --blur NAME                " + ListNames(BlurNames) + L"\n"
-           L"  --rotation NAME            " + ListNames(RotationNames) + L"\n"
+           L"  --contrast NAME            " +
+           ListNames(ContrastNames) +
+           L"\n"
+           L"  --blur NAME                " +
+           ListNames(BlurNames) +
+           L"\n"
+           L"  --rotation NAME            " +
+           ListNames(RotationNames) +
+           L"\n"
            L"                             (of the photo as shown, upright)\n"
            L"  --vignette None|White|Black|'#RRGGBB'\n"
-           L"  --vignette-shape NAME      " + ListNames(VignetteShapeNames) + L"\n"
-           L"  --vignette-thickness NAME  " + ListNames(VignetteThicknessNames) + L"\n"
+           L"  --vignette-shape NAME      " +
+           ListNames(VignetteShapeNames) +
+           L"\n"
+           L"  --vignette-thickness NAME  " +
+           ListNames(VignetteThicknessNames) +
+           L"\n"
            L"  --effect None|\"Outline & Shadow\"\n"
-           L"  --save-options             save the resulting options in History.txt\n"           L"  --defaults                 start from the default options, not the saved ones\n"
+           L"  --save-options             save the resulting options in History.txt\n"
+           L"  --defaults                 start from the default options, not the saved ones\n"
            L"  -r, --recursive            a folder's subfolders too, mirrored in the output\n"
            L"                             folder\n"
            L"  -q, --quiet                print only errors, warnings and the last line\n"

@@ -13,11 +13,11 @@ struct CliRequest {
     bool help = false;
     bool version = false;
     bool saveOptions = false;
-    bool quiet = false;     // only errors, warnings and the final line
-    bool defaults = false;  // start from the default options, not the saved ones
+    bool quiet = false;      // only errors, warnings and the final line
+    bool defaults = false;   // start from the default options, not the saved ones
     bool recursive = false;  // folders: their subfolders too
-    int jobs = 0;  // 0: the number of processors
-    RunOptions run;  // --ignore-orientation, --keep-metadata, --max-memory
+    int jobs = 0;            // 0: the number of processors
+    RunOptions run;          // --ignore-orientation, --keep-metadata, --max-memory
     std::optional<std::wstring> appFolder;
     std::optional<std::wstring> reportJson;  // a file, or "-" for standard output
     std::vector<std::wstring> paths;

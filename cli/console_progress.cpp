@@ -49,8 +49,8 @@ ConsoleProgress::ConsoleProgress(std::vector<std::wstring> givenPaths, bool quie
 
 void ConsoleProgress::ShowSummary(const std::wstring& summary, uint32_t itemCount) {
     // The same seven values as the Windows program's processing dialog.
-    static const wchar_t* const kLabels[] = {L"Scale",    L"Quality", L"Color mode", L"Contrast",
-                                             L"Blur",     L"Rotation", L"Vignette"};
+    static const wchar_t* const kLabels[] = {L"Scale", L"Quality",  L"Color mode", L"Contrast",
+                                             L"Blur",  L"Rotation", L"Vignette"};
     std::wstring line;
     size_t start = 0;
     for (const wchar_t* label : kLabels) {
@@ -72,8 +72,8 @@ void ConsoleProgress::ItemStarted(uint32_t position, const std::wstring& name) {
         return;
     }
     // The width is asked each time: the window may have been resized.
-    std::wstring line = FormatBarLine(position, count_, name,
-                                      (size_t)plat::TerminalColumns(plat::Stream::kErr));
+    std::wstring line =
+        FormatBarLine(position, count_, name, (size_t)plat::TerminalColumns(plat::Stream::kErr));
     Err(L"\r" + line + Padding(shown_, line));
     shown_ = TextColumns(line);
     bar_ = line;
@@ -82,11 +82,12 @@ void ConsoleProgress::ItemStarted(uint32_t position, const std::wstring& name) {
 void ConsoleProgress::ItemFinished(const ItemOutcome& item) {
     const bool failed = !item.folder && !item.written;
     if (!failed && item.warningCount == 0) return;
-    const std::wstring& path =
-        item.position >= 1 && item.position <= givenPaths_.size() ? givenPaths_[item.position - 1]
-                                                                  : item.path;
-    PrintAboveBar(PrintableText(path + L": " + (failed ? DescribeResult(item)
-                                                       : DescribeWarnings(item.warning, item.warningCount))));
+    const std::wstring& path = item.position >= 1 && item.position <= givenPaths_.size()
+                                   ? givenPaths_[item.position - 1]
+                                   : item.path;
+    PrintAboveBar(PrintableText(
+        path + L": " +
+        (failed ? DescribeResult(item) : DescribeWarnings(item.warning, item.warningCount))));
 }
 
 void ConsoleProgress::PrintAboveBar(const std::wstring& line) {

@@ -15,8 +15,8 @@
 #include "cli/input_items.h"
 #include "cli/json_report.h"
 #include "pipeline/process_image.h"
-#include "version.h"
 #include "platform/platform.h"
+#include "version.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ bool IsAbsolute(const std::wstring& path) {
 std::wstring ParentFolder(const std::wstring& folder) {
     size_t cut = FileNameOffset(folder);
     if (cut == 0) return folder;
-    --cut;  // at the separator
-    if (cut == 0) return folder.substr(0, 1);                    // "/"
+    --cut;                                                          // at the separator
+    if (cut == 0) return folder.substr(0, 1);                       // "/"
     if (cut == 2 && folder[1] == L':') return folder.substr(0, 3);  // "C:\\"
     return folder.substr(0, cut);
 }
@@ -93,7 +93,8 @@ public:
         if (!json_->IsOpen() || item.position < 1 || item.position > reached_.size()) return;
         reached_[item.position - 1] = true;
         json_->WriteItem(inputs_.items[item.position - 1], item, outputFolder_);
-        if (!item.folder && !item.written) ++(IsUnsupported(item) ? summary_.unsupported : summary_.failed);
+        if (!item.folder && !item.written)
+            ++(IsUnsupported(item) ? summary_.unsupported : summary_.failed);
     }
 
     // After the run: the items it did not reach, then the summary.
@@ -183,7 +184,7 @@ int Run(const std::vector<std::wstring>& args) {
     JsonReport json;
     if (request.reportJson &&
         !json.Open(*request.reportJson == L"-" ? *request.reportJson
-                                              : FullPath(*request.reportJson, workingFolder),
+                                               : FullPath(*request.reportJson, workingFolder),
                    &error)) {
         Err(L"vantor-resize: " + error + L"\n");
         return kExitUsage;
@@ -205,7 +206,8 @@ int Run(const std::vector<std::wstring>& args) {
                         outcome.outputFolder;
     if (inputs.skipped)
         last += L" (" + std::to_wstring(inputs.skipped) +
-                (inputs.skipped == 1 ? L" file that is not a JPEG skipped)" : L" files that are not JPEG skipped)");
+                (inputs.skipped == 1 ? L" file that is not a JPEG skipped)"
+                                     : L" files that are not JPEG skipped)");
     (jsonOnStdout ? Err : Out)(last + L"\n");
     bool allWritten = !outcome.canceled && !optionsLost &&
                       outcome.successCount + outcome.folderCount == outcome.itemCount;

@@ -56,8 +56,7 @@ struct Binomial5 {
     static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
                             ptrdiff_t c, uint16_t*, uint16_t*) {
         for (ptrdiff_t i = begin; i < end; ++i) {
-            d[i] = (uint16_t)((s[i - 2 * c] + s[i + 2 * c]) + 4 * (s[i - c] + s[i + c]) +
-                              6 * s[i]);
+            d[i] = (uint16_t)((s[i - 2 * c] + s[i + 2 * c]) + 4 * (s[i - c] + s[i + c]) + 6 * s[i]);
         }
     }
 
@@ -67,8 +66,7 @@ struct Binomial5 {
                                ptrdiff_t end) {
         const uint16_t *t0 = t[0], *t1 = t[1], *t2 = t[2], *t3 = t[3], *t4 = t[4];
         for (ptrdiff_t i = begin; i < end; ++i) {
-            const uint16_t sum =
-                (uint16_t)((t0[i] + t4[i]) + 4 * (t1[i] + t3[i]) + 6 * t2[i]);
+            const uint16_t sum = (uint16_t)((t0[i] + t4[i]) + 4 * (t1[i] + t3[i]) + 6 * t2[i]);
             const uint8_t v = (uint8_t)(sum >> kShift);
             dst[i] = kMix ? (uint8_t)((v + dst[i]) >> 1) : v;
         }
@@ -99,8 +97,8 @@ struct Binomial7 {
         for (ptrdiff_t i = begin; i < end; ++i) {
             const uint16_t outer = (uint16_t)(t0[i] + t6[i]), next = (uint16_t)(t1[i] + t5[i]),
                            inner = (uint16_t)(t2[i] + t4[i]);
-            const uint32_t sum = (uint32_t)outer + 6 * (uint32_t)next + 15 * (uint32_t)inner +
-                                 20 * (uint32_t)t3[i];
+            const uint32_t sum =
+                (uint32_t)outer + 6 * (uint32_t)next + 15 * (uint32_t)inner + 20 * (uint32_t)t3[i];
             const uint8_t v = (uint8_t)(sum >> kShift);
             dst[i] = kMix ? (uint8_t)((v + dst[i]) >> 1) : v;
         }
@@ -159,8 +157,8 @@ inline void Store(uint8_t* dst, uint32_t value) {
 // the interior is written already (`bordersOnly`), or every column (the top
 // and bottom bands).
 template <class K, bool kMix, class Total>
-void DividedColumnsOut(uint8_t* dst, int width, int channels, uint32_t rowWeight,
-                       bool bordersOnly, Total total) {
+void DividedColumnsOut(uint8_t* dst, int width, int channels, uint32_t rowWeight, bool bordersOnly,
+                       Total total) {
     for (int x = 0; x < width; ++x) {
         if (bordersOnly && x == K::kBefore) x = width - K::kAfter;  // skip the interior
         const uint32_t divisor = WindowWeight<K>(x, width) * rowWeight;
@@ -180,7 +178,8 @@ void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t*
     uint32_t fullWeight = 0;
     for (uint32_t w : K::kWeights) fullWeight += w;
 
-    for (int r = 0; r < K::kAfter; ++r) RowPass<K>(rows[r], sums(r), width, channels, nullptr, nullptr);
+    for (int r = 0; r < K::kAfter; ++r)
+        RowPass<K>(rows[r], sums(r), width, channels, nullptr, nullptr);
     for (int y = 0; y < height; ++y) {
         if (y + K::kAfter < height) {
             RowPass<K>(rows[y + K::kAfter], sums(y + K::kAfter), width, channels, nullptr, nullptr);
@@ -216,8 +215,8 @@ void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t*
 // row entering the window and loses the row leaving it. The column sum of a
 // full window is at most 256 * 255, so 16-bit arithmetic is exact.
 template <bool kMix>
-void BlurBox(uint8_t** rows, int width, int height, int channels, uint16_t* ring,
-             uint16_t* column, uint16_t* scratchA, uint16_t* scratchB) {
+void BlurBox(uint8_t** rows, int width, int height, int channels, uint16_t* ring, uint16_t* column,
+             uint16_t* scratchA, uint16_t* scratchB) {
     using K = Box16;
     constexpr int kSlots = K::kBefore + 1 + K::kAfter + 1;
     const size_t n = (size_t)width * channels;
@@ -300,11 +299,22 @@ void RunBox(uint8_t** rows, int width, int height, int channels) {
 
 void BlurPicture(uint8_t** rows, int width, int height, int channels, int blur) {
     switch (blur) {
-        case kBlurSoftFocus: RunBinomial<Binomial7, true>(rows, width, height, channels); break;
-        case kBlurSuperSoftFocus: RunBox<true>(rows, width, height, channels); break;
-        case kBlurLight: RunBinomial<Binomial3, false>(rows, width, height, channels); break;
-        case kBlurMedium: RunBinomial<Binomial5, false>(rows, width, height, channels); break;
-        case kBlurStrong: RunBinomial<Binomial7, false>(rows, width, height, channels); break;
-        default: break;
+    case kBlurSoftFocus:
+        RunBinomial<Binomial7, true>(rows, width, height, channels);
+        break;
+    case kBlurSuperSoftFocus:
+        RunBox<true>(rows, width, height, channels);
+        break;
+    case kBlurLight:
+        RunBinomial<Binomial3, false>(rows, width, height, channels);
+        break;
+    case kBlurMedium:
+        RunBinomial<Binomial5, false>(rows, width, height, channels);
+        break;
+    case kBlurStrong:
+        RunBinomial<Binomial7, false>(rows, width, height, channels);
+        break;
+    default:
+        break;
     }
 }

@@ -81,8 +81,8 @@ constexpr float kVividMargin = 1.0f / 1024.0f;
 constexpr int kVividCacheBits = 14;
 constexpr uint32_t kVividCacheEmpty = 0xFFFFFFFFu;
 
-inline uint8_t ExactVividMiddle(int R, int G, int B, const double* unit,
-                                const double* saturation, uint32_t* cache) {
+inline uint8_t ExactVividMiddle(int R, int G, int B, const double* unit, const double* saturation,
+                                uint32_t* cache) {
     const int hi = R > G ? (R > B ? R : B) : (G > B ? G : B);
     const int lo = R < G ? (R < B ? R : B) : (G < B ? G : B);
     const int mid = R + G + B - hi - lo;
@@ -115,8 +115,8 @@ inline void VividPixel(uint8_t* q, const double* unit, const double* saturation,
 // the cache; the pixels whose color is not there keep the estimate, and
 // their bits are returned (bit i for pixel i) with their original colors
 // in `colors`, for the caller to correct.
-inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low,
-                             const uint32_t* cache, uint32_t* colors) {
+inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low, const uint32_t* cache,
+                             uint32_t* colors) {
     // Pixels 0..3 from the low lane (bytes 0..11), 4..7 from the high lane
     // (bytes 12..23), each byte spread to a 32-bit lane.
     const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
@@ -141,23 +141,22 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low,
         _mm256_sub_ps(hiFloat, _mm256_mul_ps(k, _mm256_cvtepi32_ps(_mm256_sub_epi32(hi, mid))));
     __m256i m = _mm256_cvttps_epi32(estimate);
     const __m256 fraction = _mm256_sub_ps(estimate, _mm256_cvtepi32_ps(m));
-    const __m256 near = _mm256_or_ps(
-        _mm256_cmp_ps(fraction, _mm256_set1_ps(kVividMargin), _CMP_LT_OQ),
-        _mm256_cmp_ps(fraction, _mm256_set1_ps(1.0f - kVividMargin), _CMP_GT_OQ));
-    const __m256i end =
-        _mm256_or_si256(_mm256_cmpeq_epi32(mid, hi), _mm256_cmpeq_epi32(mid, lo));
+    const __m256 near =
+        _mm256_or_ps(_mm256_cmp_ps(fraction, _mm256_set1_ps(kVividMargin), _CMP_LT_OQ),
+                     _mm256_cmp_ps(fraction, _mm256_set1_ps(1.0f - kVividMargin), _CMP_GT_OQ));
+    const __m256i end = _mm256_or_si256(_mm256_cmpeq_epi32(mid, hi), _mm256_cmpeq_epi32(mid, lo));
     const __m256i doubt = _mm256_andnot_si256(end, _mm256_castps_si256(near));
     unsigned missed = 0;
     if (!_mm256_testz_si256(doubt, doubt)) {
-        const __m256i color = _mm256_or_si256(
-            _mm256_or_si256(_mm256_slli_epi32(R, 16), _mm256_slli_epi32(G, 8)), B);
+        const __m256i color =
+            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(R, 16), _mm256_slli_epi32(G, 8)), B);
         __m256i hit = _mm256_setzero_si256();
         if (cache != nullptr) {
             const __m256i slot =
                 _mm256_srli_epi32(_mm256_mullo_epi32(color, _mm256_set1_epi32((int)2654435761u)),
                                   32 - kVividCacheBits);
-            const __m256i entry = _mm256_mask_i32gather_epi32(
-                _mm256_set1_epi32(-1), (const int*)cache, slot, doubt, 4);
+            const __m256i entry = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(-1),
+                                                              (const int*)cache, slot, doubt, 4);
             hit = _mm256_and_si256(doubt, _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), color));
             m = _mm256_blendv_epi8(m, _mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), hit);
         }
@@ -186,8 +185,8 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low,
 }
 #endif
 
-void VividRow(uint8_t* p, int width, const double* unit, const double* saturation,
-              float gain, const int32_t* low, uint32_t* cache) {
+void VividRow(uint8_t* p, int width, const double* unit, const double* saturation, float gain,
+              const int32_t* low, uint32_t* cache) {
     int x = 0;
 #if VR_KERNEL_AVX2
     alignas(32) uint32_t colors[8];
@@ -273,37 +272,38 @@ inline void RecolorByPlanes(uint8_t* p, int width, Recolor recolor) {
 // WeightedSum16 gives it, so y is top >> 5.
 template <int kStep>
 void FadeRow(uint8_t* p, int width) {
-    RecolorByPlanes(p, width, [](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR,
-                                 uint8_t& outG, uint8_t& outB) {
-        uint16_t low;
-        const uint16_t y =
-            (uint16_t)(WeightedSum16<kLuma21Red, kLuma21Green, kLuma21Blue>(r, g, b, low) >> 5);
-        auto fade = [y](uint16_t v) {
-            if constexpr (kStep == 1) {
-                return (uint8_t)((uint16_t)(y + 3 * v) >> 2);
-            } else if constexpr (kStep == 2) {
-                return (uint8_t)((uint16_t)(v + y) >> 1);
-            } else if constexpr (kStep == 3) {
-                return (uint8_t)((uint16_t)(v + 3 * y) >> 2);
-            } else {
-                return (uint8_t)y;
-            }
-        };
-        outR = fade(r);
-        outG = fade(g);
-        outB = fade(b);
-    });
+    RecolorByPlanes(
+        p, width,
+        [](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+            uint16_t low;
+            const uint16_t y =
+                (uint16_t)(WeightedSum16<kLuma21Red, kLuma21Green, kLuma21Blue>(r, g, b, low) >> 5);
+            auto fade = [y](uint16_t v) {
+                if constexpr (kStep == 1) {
+                    return (uint8_t)((uint16_t)(y + 3 * v) >> 2);
+                } else if constexpr (kStep == 2) {
+                    return (uint8_t)((uint16_t)(v + y) >> 1);
+                } else if constexpr (kStep == 3) {
+                    return (uint8_t)((uint16_t)(v + 3 * y) >> 2);
+                } else {
+                    return (uint8_t)y;
+                }
+            };
+            outR = fade(r);
+            outG = fade(g);
+            outB = fade(b);
+        });
 }
 
 // Natural Sepia: the three matrix rows applied to the color planes.
 void NaturalSepiaRow(uint8_t* p, int width) {
-    RecolorByPlanes(p, width,
-                    [](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR, uint8_t& outG,
-                       uint8_t& outB) {
-                        outR = SepiaChannel16<0>(r, g, b);
-                        outG = SepiaChannel16<1>(r, g, b);
-                        outB = SepiaChannel16<2>(r, g, b);
-                    });
+    RecolorByPlanes(
+        p, width,
+        [](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+            outR = SepiaChannel16<0>(r, g, b);
+            outG = SepiaChannel16<1>(r, g, b);
+            outB = SepiaChannel16<2>(r, g, b);
+        });
 }
 
 // Gray plus a fixed color offset; only the luminance of the pixel counts.
@@ -320,20 +320,21 @@ void TintedSepiaRow(uint8_t* p, int width, const int32_t* offsets) {
     const uint16_t offLoR = (uint16_t)(offsets[0] & 0xFFFF);
     const uint16_t offLoG = (uint16_t)(offsets[1] & 0xFFFF);
     const uint16_t offLoB = (uint16_t)(offsets[2] & 0xFFFF);
-    RecolorByPlanes(p, width, [=](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR,
-                                  uint8_t& outG, uint8_t& outB) {
-        uint16_t low;
-        const int16_t top =
-            (int16_t)WeightedSum16<kLuma21Red, kLuma21Green, kLuma21Blue>(r, g, b, low);
-        const uint16_t lowR = (uint16_t)(low + offLoR), lowG = (uint16_t)(low + offLoG);
-        const uint16_t lowB = (uint16_t)(low + offLoB);
-        const int16_t vR = (int16_t)((int16_t)(top + offHiR + (lowR < low)) >> 5);
-        const int16_t vG = (int16_t)((int16_t)(top + offHiG + (lowG < low)) >> 5);
-        const int16_t vB = (int16_t)((int16_t)(top + offHiB + (lowB < low)) >> 5);
-        outR = (uint8_t)(vR < 0 ? 0 : (vR > 255 ? 255 : vR));
-        outG = (uint8_t)(vG < 0 ? 0 : (vG > 255 ? 255 : vG));
-        outB = (uint8_t)(vB < 0 ? 0 : (vB > 255 ? 255 : vB));
-    });
+    RecolorByPlanes(
+        p, width,
+        [=](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+            uint16_t low;
+            const int16_t top =
+                (int16_t)WeightedSum16<kLuma21Red, kLuma21Green, kLuma21Blue>(r, g, b, low);
+            const uint16_t lowR = (uint16_t)(low + offLoR), lowG = (uint16_t)(low + offLoG);
+            const uint16_t lowB = (uint16_t)(low + offLoB);
+            const int16_t vR = (int16_t)((int16_t)(top + offHiR + (lowR < low)) >> 5);
+            const int16_t vG = (int16_t)((int16_t)(top + offHiG + (lowG < low)) >> 5);
+            const int16_t vB = (int16_t)((int16_t)(top + offHiB + (lowB < low)) >> 5);
+            outR = (uint8_t)(vR < 0 ? 0 : (vR > 255 ? 255 : vR));
+            outG = (uint8_t)(vG < 0 ? 0 : (vG > 255 ? 255 : vG));
+            outB = (uint8_t)(vB < 0 ? 0 : (vB > 255 ? 255 : vB));
+        });
 }
 
 // Duotone: the user's color in the shadows, white in the highlights:
@@ -352,25 +353,28 @@ void MonoColorRow(uint8_t* p, int width, const int32_t* tint) {
                   ((uint64_t)aG << 11) + (cG >> 5) == kMonoGreen27 &&
                   ((uint64_t)aB << 11) + (cB >> 5) == kMonoBlue27);
     const uint16_t tR = (uint16_t)tint[0], tG = (uint16_t)tint[1], tB = (uint16_t)tint[2];
-    RecolorByPlanes(p, width, [=](uint16_t R, uint16_t G, uint16_t B, uint8_t& outR,
-                                  uint8_t& outG, uint8_t& outB) {
-        // f = (32 cR R + 32 cG G + 32 cB B) >> 16, below 2^10.
-        const uint16_t fR = (uint16_t)(R * cR), fG = (uint16_t)(G * cG), fB = (uint16_t)(B * cB);
-        const uint16_t f1 = (uint16_t)(fR + fG), f2 = (uint16_t)(f1 + fB);
-        const uint16_t f = (uint16_t)((((uint32_t)R * cR) >> 16) + (((uint32_t)G * cG) >> 16) +
-                                      (((uint32_t)B * cB) >> 16) + (f1 < fR) + (f2 < f1));
-        // L = (aR R + aG G + aB B + f) >> 16.
-        const uint16_t lR = (uint16_t)(R * aR), lG = (uint16_t)(G * aG), lB = (uint16_t)(B * aB);
-        const uint16_t s1 = (uint16_t)(lR + lG), s2 = (uint16_t)(s1 + lB);
-        const uint16_t s3 = (uint16_t)(s2 + f);
-        const uint16_t l = (uint16_t)((((uint32_t)R * aR) >> 16) + (((uint32_t)G * aG) >> 16) +
-                                      (((uint32_t)B * aB) >> 16) + (s1 < lR) + (s2 < s1) +
-                                      (s3 < s2));
-        const uint16_t dark = (uint16_t)(255 - l), light = (uint16_t)(l * 255);
-        outR = (uint8_t)((uint16_t)(light + dark * tR) >> 8);
-        outG = (uint8_t)((uint16_t)(light + dark * tG) >> 8);
-        outB = (uint8_t)((uint16_t)(light + dark * tB) >> 8);
-    });
+    RecolorByPlanes(
+        p, width,
+        [=](uint16_t R, uint16_t G, uint16_t B, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
+            // f = (32 cR R + 32 cG G + 32 cB B) >> 16, below 2^10.
+            const uint16_t fR = (uint16_t)(R * cR), fG = (uint16_t)(G * cG),
+                           fB = (uint16_t)(B * cB);
+            const uint16_t f1 = (uint16_t)(fR + fG), f2 = (uint16_t)(f1 + fB);
+            const uint16_t f = (uint16_t)((((uint32_t)R * cR) >> 16) + (((uint32_t)G * cG) >> 16) +
+                                          (((uint32_t)B * cB) >> 16) + (f1 < fR) + (f2 < f1));
+            // L = (aR R + aG G + aB B + f) >> 16.
+            const uint16_t lR = (uint16_t)(R * aR), lG = (uint16_t)(G * aG),
+                           lB = (uint16_t)(B * aB);
+            const uint16_t s1 = (uint16_t)(lR + lG), s2 = (uint16_t)(s1 + lB);
+            const uint16_t s3 = (uint16_t)(s2 + f);
+            const uint16_t l =
+                (uint16_t)((((uint32_t)R * aR) >> 16) + (((uint32_t)G * aG) >> 16) +
+                           (((uint32_t)B * aB) >> 16) + (s1 < lR) + (s2 < s1) + (s3 < s2));
+            const uint16_t dark = (uint16_t)(255 - l), light = (uint16_t)(l * 255);
+            outR = (uint8_t)((uint16_t)(light + dark * tR) >> 8);
+            outG = (uint8_t)((uint16_t)(light + dark * tG) >> 8);
+            outB = (uint8_t)((uint16_t)(light + dark * tB) >> 8);
+        });
 }
 
 void NegativeRow(uint8_t* p, int width) {
@@ -396,19 +400,33 @@ void RecolorPicture(uint8_t** rows, int width, int height, int colorMode, Packed
     for (int y = 0; y < height; ++y) {
         uint8_t* p = rows[y];
         switch (colorMode) {
-            case kColorFade1: FadeRow<1>(p, width); break;
-            case kColorFade2: FadeRow<2>(p, width); break;
-            case kColorFade3: FadeRow<3>(p, width); break;
-            case kColorFade4: FadeRow<4>(p, width); break;
-            case kColorNaturalSepia: NaturalSepiaRow(p, width); break;
-            case kColorBlueSepia:
-            case kColorSepia1:
-            case kColorSepia2:
-            case kColorSepia3:
-                TintedSepiaRow(p, width, kTintOffsets[colorMode - kColorBlueSepia]);
-                break;
-            case kColorMonoColor: MonoColorRow(p, width, tint); break;
-            default: NegativeRow(p, width); break;
+        case kColorFade1:
+            FadeRow<1>(p, width);
+            break;
+        case kColorFade2:
+            FadeRow<2>(p, width);
+            break;
+        case kColorFade3:
+            FadeRow<3>(p, width);
+            break;
+        case kColorFade4:
+            FadeRow<4>(p, width);
+            break;
+        case kColorNaturalSepia:
+            NaturalSepiaRow(p, width);
+            break;
+        case kColorBlueSepia:
+        case kColorSepia1:
+        case kColorSepia2:
+        case kColorSepia3:
+            TintedSepiaRow(p, width, kTintOffsets[colorMode - kColorBlueSepia]);
+            break;
+        case kColorMonoColor:
+            MonoColorRow(p, width, tint);
+            break;
+        default:
+            NegativeRow(p, width);
+            break;
         }
     }
 }

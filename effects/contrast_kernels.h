@@ -43,8 +43,10 @@ constexpr int kLumaChunk = 256;
 // and converted to doubles exactly.
 inline __m256d Luma4(const uint8_t* q) {
     const __m128i pickR = _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-    const __m128i pickG = _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
-    const __m128i pickB = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m128i pickG =
+        _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+    const __m128i pickB =
+        _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
     const __m128i v = _mm_loadu_si128((const __m128i*)q);
     const __m256d r = _mm256_cvtepi32_pd(_mm_shuffle_epi8(v, pickR));
     const __m256d g = _mm256_cvtepi32_pd(_mm_shuffle_epi8(v, pickG));
@@ -98,8 +100,7 @@ inline void LumaSpan(const uint8_t* p, int begin, int end, int width, double* ou
 // rows are first scanned in integers (eight pixels per step), and only the
 // rows holding the picture's lowest or highest L are measured in doubles.
 // Sets the lowest and highest L of one row.
-inline void RowLumaExtremes(const uint8_t* p, int width, int32_t* rowLowest,
-                            int32_t* rowHighest) {
+inline void RowLumaExtremes(const uint8_t* p, int width, int32_t* rowLowest, int32_t* rowHighest) {
     // Per 32-bit lane: red and green as two 16-bit halves, blue alone.
     const __m256i pickRG = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1));
@@ -114,9 +115,9 @@ inline void RowLumaExtremes(const uint8_t* p, int width, int32_t* rowLowest,
         _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);
         const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
                                                 _mm_loadu_si128((const __m128i*)(q + 12)));
-        const __m256i l = _mm256_add_epi32(
-            _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickRG), weightsRG),
-            _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickB), weightB));
+        const __m256i l =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickRG), weightsRG),
+                             _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickB), weightB));
         lo = _mm256_min_epi32(lo, l);
         hi = _mm256_max_epi32(hi, l);
     }
@@ -324,10 +325,13 @@ void MapPictureLinear(uint8_t** rows, int bytesPerRow, int height, const LinearM
             _mm_prefetch((const char*)p + i + 4096, _MM_HINT_T0);
             __m256i t[4];
             for (int k = 0; k < 4; ++k) {
-                const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(p + i + 8 * k)));
-                t[k] = _mm256_sra_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(v, vScale), vOffset), vShift);
+                const __m256i v =
+                    _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(p + i + 8 * k)));
+                t[k] = _mm256_sra_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(v, vScale), vOffset),
+                                        vShift);
             }
-            const __m256i w = _mm256_packus_epi16(_mm256_packs_epi32(t[0], t[1]), _mm256_packs_epi32(t[2], t[3]));
+            const __m256i w =
+                _mm256_packus_epi16(_mm256_packs_epi32(t[0], t[1]), _mm256_packs_epi32(t[2], t[3]));
             _mm256_storeu_si256((__m256i*)(p + i), _mm256_permutevar8x32_epi32(w, order));
         }
         MapBytesLinear(p, i, bytesPerRow, f);

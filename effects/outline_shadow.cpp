@@ -7,8 +7,8 @@ namespace {
 // The planes and settings of one layer, so that the outline and the shadow
 // share the code that prepares them.
 struct LayerPlanes {
-    uint8_t** &source;
-    uint8_t** &smoothed;
+    uint8_t**& source;
+    uint8_t**& smoothed;
     bool grouping;
     bool smoothing;
 };
@@ -91,10 +91,14 @@ bool IsPainted(int32_t kind) { return kind >= kChoiceWhite && kind <= kChoiceRan
 
 PackedColor ColorOf(int32_t kind, PackedColor custom, PackedColor random) {
     switch (kind) {
-        case kChoiceWhite: return 0xFFFFFF;
-        case kChoiceBlack: return 0x000000;
-        case kChoiceCustom: return custom;
-        default: return random;
+    case kChoiceWhite:
+        return 0xFFFFFF;
+    case kChoiceBlack:
+        return 0x000000;
+    case kChoiceCustom:
+        return custom;
+    default:
+        return random;
     }
 }
 

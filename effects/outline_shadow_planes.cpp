@@ -51,7 +51,8 @@ uint8_t ClippedMedian(const uint8_t* above, const uint8_t* at, const uint8_t* be
             values[count++] = row[xx];
     }
     for (int i = 1; i < count; ++i)
-        for (int j = i; j > 0 && values[j - 1] > values[j]; --j) std::swap(values[j - 1], values[j]);
+        for (int j = i; j > 0 && values[j - 1] > values[j]; --j)
+            std::swap(values[j - 1], values[j]);
     return values[(count - 1) / 2];
 }
 
@@ -69,7 +70,7 @@ uint8_t OutlineEdgePixel(int own, int sum, int count, int level) {
 // pixel adds the sums of its three columns.
 void OutlinePiece(const uint8_t* const* source, int width, int height, int level, int y, int x0,
                   int x1, uint8_t* out) {
-    const int first = x0 > 0 ? x0 - 1 : 0;        // leftmost column read
+    const int first = x0 > 0 ? x0 - 1 : 0;         // leftmost column read
     const int last = x1 < width ? x1 + 1 : width;  // one past the rightmost
     const int n = last - first;
     const uint8_t* __restrict at = source[y] + first;
@@ -196,8 +197,7 @@ void SmoothedLumaPlane(uint8_t* const* rows, int width, int height, bool gray, b
     }
 }
 
-void DetectOutline(const uint8_t* const* source, uint8_t** mask, int width, int height,
-                   int level) {
+void DetectOutline(const uint8_t* const* source, uint8_t** mask, int width, int height, int level) {
     if (!source || !mask || !HasArea(width, height)) return;
     level = OutlineLevel(level);
     for (int y = 0; y < height; ++y)
@@ -285,8 +285,8 @@ LayerPaint PaintFor(PackedColor color) {
 
 }  // namespace
 
-void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
-                      const uint8_t* const* mask, PackedColor color) {
+void PaintThroughMask(uint8_t** rows, int width, int height, bool gray, const uint8_t* const* mask,
+                      PackedColor color) {
     if (!rows || !mask || !HasArea(width, height)) return;
     const LayerPaint paint = PaintFor(color);
     for (int y = 0; y < height; ++y)
@@ -303,7 +303,7 @@ void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLa
         paints[i] = PaintFor(layers[i]->color);
         // Limit 0 marks nothing; 256 and above mark every byte. An outline
         // layer has no limit; 1 keeps it in.
-        limits[i] = !layers[i]->plane   ? 0
+        limits[i] = !layers[i]->plane    ? 0
                     : layers[i]->outline ? 1
                                          : std::clamp(layers[i]->limit, 0, 256);
     }
@@ -320,8 +320,8 @@ void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLa
                 if (limits[i] == 0) continue;
                 const uint8_t* __restrict plane = layers[i]->plane[y] + x0;
                 if (layers[i]->outline) {
-                    OutlinePiece(layers[i]->plane, width, height, OutlineLevel(layers[i]->level),
-                                 y, x0, x0 + n, marks);
+                    OutlinePiece(layers[i]->plane, width, height, OutlineLevel(layers[i]->level), y,
+                                 x0, x0 + n, marks);
                 } else if (limits[i] > 255) {
                     std::memset(marks, 0, (size_t)n);
                 } else {

@@ -68,8 +68,8 @@ void ThresholdShadow(uint8_t** plane, int width, int height, int level);
 void FillPicture(uint8_t** rows, int width, int height, bool gray, PackedColor color);
 
 // As FillPicture, but only where the mask byte is 0.
-void PaintThroughMask(uint8_t** rows, int width, int height, bool gray,
-                      const uint8_t* const* mask, PackedColor color);
+void PaintThroughMask(uint8_t** rows, int width, int height, bool gray, const uint8_t* const* mask,
+                      PackedColor color);
 
 // One layer for PaintLayers: the pixels whose `plane` byte is below
 // `limit` take `color`. A luminance plane paints the shadow of level L with

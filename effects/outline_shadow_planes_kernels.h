@@ -11,8 +11,8 @@ void LumaRowColor(const uint8_t* __restrict in, uint8_t* __restrict out, int wid
     constexpr uint16_t blueHigh = kLumaBlue >> 13, blueLow = kLumaBlue & 8191;
     for (int x = 0; x < width; ++x) {
         const uint16_t red = in[3 * x], green = in[3 * x + 1], blue = in[3 * x + 2];
-        const uint32_t high = (uint32_t)red * redHigh + (uint32_t)green * greenHigh +
-                              (uint32_t)blue * blueHigh;
+        const uint32_t high =
+            (uint32_t)red * redHigh + (uint32_t)green * greenHigh + (uint32_t)blue * blueHigh;
         const uint32_t low =
             (uint32_t)red * redLow + (uint32_t)green * greenLow + (uint32_t)blue * blueLow;
         out[x] = (uint8_t)((high + (low >> 13)) >> 14);

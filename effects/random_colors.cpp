@@ -36,12 +36,18 @@ PackedColor HsvToPackedColor(int hue, int saturation) {
     const uint8_t q = (uint8_t)(255 - ((s * f) >> 8));
     const uint8_t t = (uint8_t)(255 - ((s * (256 - f)) >> 8));
     switch (sector) {
-        case 0: return MakePackedColor(v, t, p);
-        case 1: return MakePackedColor(q, v, p);
-        case 2: return MakePackedColor(p, v, t);
-        case 3: return MakePackedColor(p, q, v);
-        case 4: return MakePackedColor(t, p, v);
-        default: return MakePackedColor(v, p, q);
+    case 0:
+        return MakePackedColor(v, t, p);
+    case 1:
+        return MakePackedColor(q, v, p);
+    case 2:
+        return MakePackedColor(p, v, t);
+    case 3:
+        return MakePackedColor(p, q, v);
+    case 4:
+        return MakePackedColor(t, p, v);
+    default:
+        return MakePackedColor(v, p, q);
     }
 }
 
@@ -59,6 +65,7 @@ void PickRandomColors(OutlineShadowSettings* settings, uint32_t seed) {
     const RandomHues hues = PickRandomHues(seed, (uint8_t)(seed & 0xFF));
     settings->backgroundRandomColor =
         HsvToPackedColor(hues.background, SaturationOf(settings->backgroundKind));
-    settings->outlineRandomColor = HsvToPackedColor(hues.outline, SaturationOf(settings->outlineKind));
+    settings->outlineRandomColor =
+        HsvToPackedColor(hues.outline, SaturationOf(settings->outlineKind));
     settings->shadowRandomColor = HsvToPackedColor(hues.shadow, SaturationOf(settings->shadowKind));
 }

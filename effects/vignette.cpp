@@ -39,18 +39,18 @@ MaskSizes SizesFor(int width, int height, int shape, int thickness) {
     const int m = width < height ? width : height;
     if (thickness != kVignetteMedium && thickness != kVignetteThick) thickness = kVignetteThin;
     switch (shape) {
-        case kVignetteFrame:
-            if (thickness == kVignetteThin) return {0, m >> 3};
-            if (thickness == kVignetteMedium) return {m >> 5, m >> 3};
-            return {m >> 4, (m >> 3) + (m >> 4)};
-        case kVignetteOuterEllipse:
-            if (thickness == kVignetteThin) return {-(m >> 2), m >> 1};
-            if (thickness == kVignetteMedium) return {-(m >> 3), m >> 1};
-            return {-(m >> 4), m >> 1};
-        default:  // inner ellipse
-            if (thickness == kVignetteThin) return {0, m >> 3};
-            if (thickness == kVignetteMedium) return {0, (m >> 4) + (m >> 3)};
-            return {0, m >> 2};
+    case kVignetteFrame:
+        if (thickness == kVignetteThin) return {0, m >> 3};
+        if (thickness == kVignetteMedium) return {m >> 5, m >> 3};
+        return {m >> 4, (m >> 3) + (m >> 4)};
+    case kVignetteOuterEllipse:
+        if (thickness == kVignetteThin) return {-(m >> 2), m >> 1};
+        if (thickness == kVignetteMedium) return {-(m >> 3), m >> 1};
+        return {-(m >> 4), m >> 1};
+    default:  // inner ellipse
+        if (thickness == kVignetteThin) return {0, m >> 3};
+        if (thickness == kVignetteMedium) return {0, (m >> 4) + (m >> 3)};
+        return {0, m >> 2};
     }
 }
 
@@ -344,8 +344,7 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
     // An ellipse writes every byte of its plane; the frame leaves the bands
     // nearest the edges at 0.
     uint8_t* plane = (uint8_t*)(shape == kVignetteFrame ? calloc(w * h, 1) : malloc(w * h));
-    VignetteRowRuns* runs =
-        plane ? (VignetteRowRuns*)malloc(h * sizeof(VignetteRowRuns)) : nullptr;
+    VignetteRowRuns* runs = plane ? (VignetteRowRuns*)malloc(h * sizeof(VignetteRowRuns)) : nullptr;
     uint8_t* ramp = runs ? MakeRamp(sizes.ramp) : nullptr;
     // The ellipses build one pair of lines at a time in a scratch line.
     uint8_t* scratch = nullptr;
@@ -398,7 +397,6 @@ uint8_t VignetteGray(PackedColor color) {
     const int v = (int)g;
     return (uint8_t)(v > 255 ? 255 : v);
 }
-
 
 void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
                    PackedColor color, int shape, int thickness) {

@@ -43,12 +43,12 @@ public:
 private:
     friend bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape,
                                   int thickness);
-    friend void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height,
-                              bool gray, PackedColor color, int shape, int thickness);
+    friend void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
+                              PackedColor color, int shape, int thickness);
 
     uint8_t* MutableRow(int y) { return plane_ + (size_t)y * (size_t)width_; }
 
-    uint8_t* plane_ = nullptr;          // width x height keep weights, row after row
+    uint8_t* plane_ = nullptr;         // width x height keep weights, row after row
     VignetteRowRuns* runs_ = nullptr;  // one per row
     int width_ = 0;
     int height_ = 0;

@@ -135,8 +135,7 @@ void BlendPicture(uint8_t** rows, int width, int height, bool gray, const uint8_
         } else {
             BlendPixels(p + 3 * (size_t)r.colorEnd, m + r.colorEnd, colors,
                         r.keepBegin - r.colorEnd);
-            BlendPixels(p + 3 * (size_t)r.keepEnd, m + r.keepEnd, colors,
-                        r.colorBegin - r.keepEnd);
+            BlendPixels(p + 3 * (size_t)r.keepEnd, m + r.keepEnd, colors, r.colorBegin - r.keepEnd);
         }
     }
 }

@@ -23,10 +23,14 @@ bool ParseHexColor(const std::wstring& text, uint32_t* value) {
     uint32_t v = 0;
     for (wchar_t c : text) {
         uint32_t digit;
-        if (c >= L'0' && c <= L'9') digit = (uint32_t)(c - L'0');
-        else if (c >= L'A' && c <= L'F') digit = (uint32_t)(c - L'A' + 10);
-        else if (c >= L'a' && c <= L'f') digit = (uint32_t)(c - L'a' + 10);
-        else return false;
+        if (c >= L'0' && c <= L'9')
+            digit = (uint32_t)(c - L'0');
+        else if (c >= L'A' && c <= L'F')
+            digit = (uint32_t)(c - L'A' + 10);
+        else if (c >= L'a' && c <= L'f')
+            digit = (uint32_t)(c - L'a' + 10);
+        else
+            return false;
         v = v * 16 + digit;
     }
     *value = v;

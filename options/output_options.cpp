@@ -7,13 +7,12 @@ const int ScaleDivisors[kScaleCount] = {1, 2, 4, 8};
 const int QualityValues[kQualityCount] = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10};
 
 const wchar_t* const ContrastNames[kContrastCount] = {
-    L"Original", L"Auto",    L"Level 1", L"Level 2",
-    L"Level 3",  L"Level 4", L"Level 5", L"Level 6"};
+    L"Original", L"Auto", L"Level 1", L"Level 2", L"Level 3", L"Level 4", L"Level 5", L"Level 6"};
 
 const wchar_t* const ColorModeNames[kColorModeCount] = {
-    L"Original", L"Vivid x1",      L"Vivid x2",   L"Vivid x3", L"Vivid x4",   L"Fade x1",
-    L"Fade x2",  L"Fade x3",       L"Fade x4",    L"Natural Sepia",           L"Blue Sepia",
-    L"Sepia x1", L"Sepia x2",      L"Sepia x3",   L"Mono Color", L"Negative", L"Grayscale"};
+    L"Original", L"Vivid x1", L"Vivid x2",   L"Vivid x3",      L"Vivid x4",   L"Fade x1",
+    L"Fade x2",  L"Fade x3",  L"Fade x4",    L"Natural Sepia", L"Blue Sepia", L"Sepia x1",
+    L"Sepia x2", L"Sepia x3", L"Mono Color", L"Negative",      L"Grayscale"};
 
 const wchar_t* const BlurNames[kBlurCount] = {L"None",  L"Soft Focus", L"Super Soft Focus",
                                               L"Light", L"Medium",     L"Strong"};
@@ -102,9 +101,20 @@ VignetteColor GetVignetteColor(const OutputOptions& options) {
 
 void SetVignetteColor(OutputOptions* options, VignetteColor choice, PackedColor custom) {
     switch (choice) {
-        case kVignetteNone: options->vignetteOn = 0; break;
-        case kVignetteWhite: options->vignetteOn = 1; options->vignetteColor = 0xFFFFFF; break;
-        case kVignetteBlack: options->vignetteOn = 1; options->vignetteColor = 0; break;
-        default: options->vignetteOn = 1; options->vignetteColor = custom; break;
+    case kVignetteNone:
+        options->vignetteOn = 0;
+        break;
+    case kVignetteWhite:
+        options->vignetteOn = 1;
+        options->vignetteColor = 0xFFFFFF;
+        break;
+    case kVignetteBlack:
+        options->vignetteOn = 1;
+        options->vignetteColor = 0;
+        break;
+    default:
+        options->vignetteOn = 1;
+        options->vignetteColor = custom;
+        break;
     }
 }

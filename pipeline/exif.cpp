@@ -60,8 +60,9 @@ public:
     }
     uint32_t Get32Unchecked(uint64_t at) const {
         const uint8_t* p = data_ + at;
-        return bigEndian_ ? (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]
-                          : (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+        return bigEndian_
+                   ? (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]
+                   : (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
     }
     bool Read32(uint64_t at, uint32_t* value) const {
         if (!Fits(at, 4)) return false;
@@ -89,7 +90,8 @@ void Put32(uint8_t* tiff, bool bigEndian, uint64_t at, uint32_t value) {
 }  // namespace
 
 bool IsExifPayload(const uint8_t* data, size_t size) {
-    return size >= sizeof kExifSignature && memcmp(data, kExifSignature, sizeof kExifSignature) == 0;
+    return size >= sizeof kExifSignature &&
+           memcmp(data, kExifSignature, sizeof kExifSignature) == 0;
 }
 
 int ReadExifOrientation(const uint8_t* data, size_t size) {

@@ -12,8 +12,8 @@ struct HandleDestination {
 
 void InitHandleDestination(j_compress_ptr cinfo) {
     HandleDestination* dest = (HandleDestination*)cinfo->dest;
-    dest->buffer = (JOCTET*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_IMAGE,
-                                                       kHandleBufferSize);
+    dest->buffer =
+        (JOCTET*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_IMAGE, kHandleBufferSize);
     dest->pub.next_output_byte = dest->buffer;
     dest->pub.free_in_buffer = kHandleBufferSize;
 }

@@ -60,8 +60,8 @@ bool SplitIccProfile(const std::vector<uint8_t>& profile, std::vector<JpegMarker
     markers->resize(count);
     for (size_t i = 0; i < count; ++i) {
         size_t start = i * kMaxChunkData;
-        size_t length = profile.size() - start < kMaxChunkData ? profile.size() - start
-                                                               : kMaxChunkData;
+        size_t length =
+            profile.size() - start < kMaxChunkData ? profile.size() - start : kMaxChunkData;
         JpegMarker& m = (*markers)[i];
         m.code = kApp2;
         m.data.assign(kIccSignature, kIccSignature + sizeof kIccSignature);

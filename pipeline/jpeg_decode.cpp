@@ -50,7 +50,8 @@ void ConvertCmykRow(const JSAMPLE* cmyk, uint8_t* rgb, uint32_t width, bool inve
 void GrayFromRgbRow(const uint8_t* rgb, uint8_t* gray, uint32_t width) {
     for (uint32_t x = 0; x < width; ++x)
         gray[x] = (uint8_t)((19595u * rgb[3 * x] + 38470u * rgb[3 * x + 1] +
-                             7471u * rgb[3 * x + 2] + 32768u) >> 16);
+                             7471u * rgb[3 * x + 2] + 32768u) >>
+                            16);
 }
 
 // Markers beyond this many payload bytes in all are not looked at: a camera
@@ -85,8 +86,7 @@ uint64_t DivideUp(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 // whatever the scale: blocks of 64 two-byte values, rows and columns of
 // blocks padded to whole sampling units as the library pads them.
 uint64_t LibraryBytes(j_decompress_ptr cinfo) {
-    const bool wholeImage =
-        cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components;
+    const bool wholeImage = cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components;
     const uint64_t maxH = (uint64_t)cinfo->max_h_samp_factor;
     const uint64_t maxV = (uint64_t)cinfo->max_v_samp_factor;
     uint64_t total = kMegabyte;  // tables and small buffers
@@ -100,8 +100,8 @@ uint64_t LibraryBytes(j_decompress_ptr cinfo) {
     }
     // Working rows: a few sampling units of rows of every component, and the
     // converted rows, at the output width.
-    total += (uint64_t)cinfo->output_width * (uint64_t)(cinfo->num_components + 4) * maxV *
-             DCTSIZE * 4;
+    total +=
+        (uint64_t)cinfo->output_width * (uint64_t)(cinfo->num_components + 4) * maxV * DCTSIZE * 4;
     return total;
 }
 
@@ -161,8 +161,8 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
 
     jpeg_start_decompress(cinfo);
     const int bytesPerPixel = needs.bytesPerPixel;
-    RowsAllocation made = AllocateImageRows(&result->image, cinfo->output_width,
-                                            cinfo->output_height, bytesPerPixel);
+    RowsAllocation made =
+        AllocateImageRows(&result->image, cinfo->output_width, cinfo->output_height, bytesPerPixel);
     if (made == RowsAllocation::kTableFailed) return DecodeStatus::kTableFailed;
     if (made == RowsAllocation::kRowFailed) return DecodeStatus::kRowFailed;
 
@@ -170,9 +170,9 @@ DecodeStatus RunDecoder(j_decompress_ptr cinfo, JpegErrorManager* errors, plat::
         uint32_t width = cinfo->output_width;
         JSAMPARRAY line =
             (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, width * 4, 1);
-        JSAMPARRAY rgb = grayOutput ? (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo,
-                                                                  JPOOL_IMAGE, width * 3, 1)
-                                    : nullptr;
+        JSAMPARRAY rgb =
+            grayOutput ? (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE, width * 3, 1)
+                       : nullptr;
         bool inverted = cinfo->saw_Adobe_marker;
         while (cinfo->output_scanline < cinfo->output_height) {
             uint8_t* row = result->image.rows[cinfo->output_scanline];
@@ -201,8 +201,11 @@ DecodeStatus DecodeJpeg(plat::File* file, int scaleIndex, bool grayOutput, Decod
                         DecodeAdmission* admission) {
     const unsigned divisor = (unsigned)ScaleDivisors[scaleIndex];
     return DecodeJpeg(
-        file, [divisor](const DecodedJpeg&) { return DctScale{1, divisor}; }, grayOutput, result,
-        admission);
+        file,
+        [divisor](const DecodedJpeg&) {
+            return DctScale{1, divisor};
+        },
+        grayOutput, result, admission);
 }
 
 DecodeStatus DecodeJpeg(plat::File* file, const ScaleChooser& chooseScale, bool grayOutput,

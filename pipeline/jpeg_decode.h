@@ -25,15 +25,15 @@ enum class DecodeStatus {
 };
 
 struct DecodedJpeg {
-    ImageRows image;          // owned by the caller once decoded
-    uint32_t sourceWidth = 0;   // the size the file declares
+    ImageRows image;           // owned by the caller once decoded
+    uint32_t sourceWidth = 0;  // the size the file declares
     uint32_t sourceHeight = 0;
-    int components = 0;         // the file's color components
-    int warnings = 0;           // library warnings, e.g. a truncated file
-    int prematureEnds = 0;      // ends of file met before the picture's end
-    std::string firstWarning;   // the first warning's text
-    std::string message;        // the library's message on kLibraryError
-    PhotoMetadata metadata;     // orientation, color profile, EXIF, XMP, IPTC
+    int components = 0;        // the file's color components
+    int warnings = 0;          // library warnings, e.g. a truncated file
+    int prematureEnds = 0;     // ends of file met before the picture's end
+    std::string firstWarning;  // the first warning's text
+    std::string message;       // the library's message on kLibraryError
+    PhotoMetadata metadata;    // orientation, color profile, EXIF, XMP, IPTC
 };
 
 // A DCT scale, num / denom of the source's size.

@@ -20,7 +20,8 @@ EncodeStatus RunEncoder(j_compress_ptr cinfo, JpegErrorManager* errors, plat::Fi
     cinfo->in_color_space = image.bytesPerPixel == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, quality, TRUE);
-    if (!WriteRotatedJpeg(cinfo, image, rotation, turned, markers)) return EncodeStatus::kTurnFailed;
+    if (!WriteRotatedJpeg(cinfo, image, rotation, turned, markers))
+        return EncodeStatus::kTurnFailed;
     jpeg_finish_compress(cinfo);
     return EncodeStatus::kOk;
 }
@@ -33,8 +34,8 @@ EncodeStatus EncodeJpeg(plat::File* file, const ImageRows& image, int quality, i
     JpegErrorManager errors;
     cinfo.err = InitJpegErrorManager(&errors);
     ImageRows turned;
-    EncodeStatus status = RunEncoder(&cinfo, &errors, file, image, quality, rotation, &turned,
-                                     markers);
+    EncodeStatus status =
+        RunEncoder(&cinfo, &errors, file, image, quality, rotation, &turned, markers);
     jpeg_destroy_compress(&cinfo);
     FreeImageRows(&turned);
     if (status == EncodeStatus::kLibraryError && message) *message = errors.message;

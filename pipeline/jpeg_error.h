@@ -16,7 +16,7 @@ struct JpegErrorManager {
     jpeg_error_mgr pub;  // the library's part comes first
     jmp_buf jump;
     int warnings;
-    int prematureEnds;  // how many of them were "Premature end of JPEG file"
+    int prematureEnds;                   // how many of them were "Premature end of JPEG file"
     char message[JMSG_LENGTH_MAX];       // the fatal error's text
     char firstWarning[JMSG_LENGTH_MAX];  // the first warning's text, or empty
 };

@@ -45,15 +45,15 @@ bool MoveIntoPlace(const std::wstring& temporaryPath, const std::wstring& folder
             if (reserved && reserved->IsReserved(candidate)) continue;
         }
         switch (plat::MoveWithoutReplacing(temporaryPath, InFolder(folder, candidate))) {
-            case plat::MoveResult::kMoved:
-                *saved = candidate;
-                return true;
-            case plat::MoveResult::kExists:
-                continue;
-            case plat::MoveResult::kFailed:
-                *reason = plat::LastErrorText();
-                plat::RemoveFile(temporaryPath);
-                return false;
+        case plat::MoveResult::kMoved:
+            *saved = candidate;
+            return true;
+        case plat::MoveResult::kExists:
+            continue;
+        case plat::MoveResult::kFailed:
+            *reason = plat::LastErrorText();
+            plat::RemoveFile(temporaryPath);
+            return false;
         }
     }
     *reason = L"no free name";

@@ -118,9 +118,8 @@ bool HasJpegExtension(const std::wstring& name) {
 
 bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
                   const std::wstring& outputFolder, EffectSettings settings,
-                  EffectWorkspace* workspace, const RunOptions& run,
-                  FileWarnings* warnings, MemoryBudget* memory,
-                  OutputTarget* target) {
+                  EffectWorkspace* workspace, const RunOptions& run, FileWarnings* warnings,
+                  MemoryBudget* memory, OutputTarget* target) {
     SetMessage(message, L"Error occurred during image process.");
     const std::wstring name = sourcePath.substr(FileNameOffset(sourcePath));
     if (!HasJpegExtension(name)) {
@@ -148,7 +147,7 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     ScaleChooser chooseScale = [&](const DecodedJpeg& header) {
         if (!sized) return DctScale{1, (unsigned)ScaleDivisors[o.scaleIndex]};
         plan = PlanSize(header.sourceWidth, header.sourceHeight,
-                          SwapsSides(outputTurn(header.metadata)), settings.size);
+                        SwapsSides(outputTurn(header.metadata)), settings.size);
         return DctScale{(unsigned)plan.scaleEighths, 8};
     };
     DecodedJpeg decoded;
@@ -171,39 +170,40 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
         warnings->first = Wide(decoded.firstWarning);
     }
     switch (status) {
-        case DecodeStatus::kOk: break;
-        case DecodeStatus::kTableFailed:
-            SetMessage(message, L"Failed to allocate memory. (ProcessImage() #1)");
-            return false;
-        case DecodeStatus::kRowFailed:
-            SetMessage(message, L"Failed to allocate memory. (ProcessImage() #2)");
-            return false;
-        case DecodeStatus::kOverBudget: {
-            // Over the estimate the library itself stopped: the estimate
-            // fitted, so only the limit is known.
-            const unsigned long long limit = MegabytesUp(admission.LibraryLimit());
-            if (admission.Needed() > admission.LibraryLimit())
-                SetMessage(message,
-                           L"Failed to read source file \"%ls\". (needs %llu MB, more than the "
-                           L"limit of %llu MB)",
-                           name.c_str(), (unsigned long long)MegabytesUp(admission.Needed()), limit);
-            else
-                SetMessage(message,
-                           L"Failed to read source file \"%ls\". (needs more than the limit of "
-                           L"%llu MB)",
-                           name.c_str(), limit);
-            return false;
-        }
-        case DecodeStatus::kComponents:
+    case DecodeStatus::kOk:
+        break;
+    case DecodeStatus::kTableFailed:
+        SetMessage(message, L"Failed to allocate memory. (ProcessImage() #1)");
+        return false;
+    case DecodeStatus::kRowFailed:
+        SetMessage(message, L"Failed to allocate memory. (ProcessImage() #2)");
+        return false;
+    case DecodeStatus::kOverBudget: {
+        // Over the estimate the library itself stopped: the estimate
+        // fitted, so only the limit is known.
+        const unsigned long long limit = MegabytesUp(admission.LibraryLimit());
+        if (admission.Needed() > admission.LibraryLimit())
             SetMessage(message,
-                       L"Failed to read source file \"%ls\". (%d color components are not "
-                       L"supported)",
-                       name.c_str(), decoded.components);
-            return false;
-        case DecodeStatus::kLibraryError:
-            SetMessage(message, L"Failed to read source file \"%ls\". (%ls)", name.c_str(),
-                       Wide(decoded.message).c_str());
-            return false;
+                       L"Failed to read source file \"%ls\". (needs %llu MB, more than the "
+                       L"limit of %llu MB)",
+                       name.c_str(), (unsigned long long)MegabytesUp(admission.Needed()), limit);
+        else
+            SetMessage(message,
+                       L"Failed to read source file \"%ls\". (needs more than the limit of "
+                       L"%llu MB)",
+                       name.c_str(), limit);
+        return false;
+    }
+    case DecodeStatus::kComponents:
+        SetMessage(message,
+                   L"Failed to read source file \"%ls\". (%d color components are not "
+                   L"supported)",
+                   name.c_str(), decoded.components);
+        return false;
+    case DecodeStatus::kLibraryError:
+        SetMessage(message, L"Failed to read source file \"%ls\". (%ls)", name.c_str(),
+                   Wide(decoded.message).c_str());
+        return false;
     }
     ImageRows& image = decoded.image;
     ImageRowsHolder holdImage(&image);
@@ -240,8 +240,8 @@ bool ProcessImage(wchar_t* message, const std::wstring& sourcePath,
     }
 
     std::string libraryMessage;
-    EncodeStatus written = EncodeJpeg(&output, image, QualityValues[o.qualityIndex], turn,
-                                      &libraryMessage, &markers);
+    EncodeStatus written =
+        EncodeJpeg(&output, image, QualityValues[o.qualityIndex], turn, &libraryMessage, &markers);
     output.Close();
     source.Close();
     if (written != EncodeStatus::kOk) {

@@ -218,8 +218,8 @@ void FilterAcrossGray(const int16_t* middle, const Taps& taps, uint32_t width, u
             int32_t values, weights;
             memcpy(&values, in + k, 4);
             memcpy(&weights, w + k, 4);
-            sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_cvtsi32_si128(values),
-                                                    _mm_cvtsi32_si128(weights)));
+            sum = _mm_add_epi32(
+                sum, _mm_madd_epi16(_mm_cvtsi32_si128(values), _mm_cvtsi32_si128(weights)));
         }
         sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
         sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));

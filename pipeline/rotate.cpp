@@ -39,34 +39,34 @@ void TurnByTiles(uint8_t** dst, uint8_t* const* src, uint32_t w, uint32_t h) {
 template <int C>
 void RotatePixels(int rotation, uint8_t** dst, uint8_t* const* src, uint32_t w, uint32_t h) {
     switch (rotation) {
-        case kRotateCW:  // destination (x', y') takes source (y', H-1-x')
-            TurnByTiles<C, true, false>(dst, src, w, h);
-            break;
-        case kRotateCCW:  // destination (x', y') takes source (W-1-y', x')
-            TurnByTiles<C, false, true>(dst, src, w, h);
-            break;
-        case kTurnTranspose:  // destination (x', y') takes source (y', x')
-            TurnByTiles<C, false, false>(dst, src, w, h);
-            break;
-        case kTurnTransverse:  // destination (x', y') takes source (W-1-y', H-1-x')
-            TurnByTiles<C, true, true>(dst, src, w, h);
-            break;
-        case kRotate180:
-            for (uint32_t y = 0; y < h; ++y)
-                for (uint32_t x = 0; x < w; ++x)
-                    CopyPixel<C>(dst[y] + (size_t)x * C, src[h - 1 - y] + (size_t)(w - 1 - x) * C);
-            break;
-        case kRotateHFlip:
-            for (uint32_t y = 0; y < h; ++y)
-                for (uint32_t x = 0; x < w; ++x)
-                    CopyPixel<C>(dst[y] + (size_t)x * C, src[y] + (size_t)(w - 1 - x) * C);
-            break;
-        case kRotateVFlip:
-            for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[h - 1 - y], (size_t)w * C);
-            break;
-        default:
-            for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[y], (size_t)w * C);
-            break;
+    case kRotateCW:  // destination (x', y') takes source (y', H-1-x')
+        TurnByTiles<C, true, false>(dst, src, w, h);
+        break;
+    case kRotateCCW:  // destination (x', y') takes source (W-1-y', x')
+        TurnByTiles<C, false, true>(dst, src, w, h);
+        break;
+    case kTurnTranspose:  // destination (x', y') takes source (y', x')
+        TurnByTiles<C, false, false>(dst, src, w, h);
+        break;
+    case kTurnTransverse:  // destination (x', y') takes source (W-1-y', H-1-x')
+        TurnByTiles<C, true, true>(dst, src, w, h);
+        break;
+    case kRotate180:
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                CopyPixel<C>(dst[y] + (size_t)x * C, src[h - 1 - y] + (size_t)(w - 1 - x) * C);
+        break;
+    case kRotateHFlip:
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                CopyPixel<C>(dst[y] + (size_t)x * C, src[y] + (size_t)(w - 1 - x) * C);
+        break;
+    case kRotateVFlip:
+        for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[h - 1 - y], (size_t)w * C);
+        break;
+    default:
+        for (uint32_t y = 0; y < h; ++y) memcpy(dst[y], src[y], (size_t)w * C);
+        break;
     }
 }
 

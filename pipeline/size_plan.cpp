@@ -43,33 +43,33 @@ void TargetOutputSize(uint32_t w, uint32_t h, const SizeTarget& t, uint32_t* wid
     uint32_t tw = w, th = h;
     bool fits = true;  // the picture is already no larger than the target
     switch (t.kind) {
-        case kSizeFit:
-            fits = w <= t.width && h <= t.height;
-            // Width decides when width / w is the smaller ratio.
-            if ((uint64_t)t.width * h <= (uint64_t)t.height * w) {
-                tw = t.width;
-                th = AtLeastOne(MulDivRound(h, t.width, w));
-            } else {
-                th = t.height;
-                tw = AtLeastOne(MulDivRound(w, t.height, h));
-            }
-            break;
-        case kSizeLongEdge:
-            fits = std::max(w, h) <= t.width;
-            ScaleLongSide(w, h, t.width, &tw, &th);
-            break;
-        case kSizeWidth:
-            fits = w <= t.width;
+    case kSizeFit:
+        fits = w <= t.width && h <= t.height;
+        // Width decides when width / w is the smaller ratio.
+        if ((uint64_t)t.width * h <= (uint64_t)t.height * w) {
             tw = t.width;
             th = AtLeastOne(MulDivRound(h, t.width, w));
-            break;
-        case kSizeHeight:
-            fits = h <= t.height;
+        } else {
             th = t.height;
             tw = AtLeastOne(MulDivRound(w, t.height, h));
-            break;
-        default:
-            return;
+        }
+        break;
+    case kSizeLongEdge:
+        fits = std::max(w, h) <= t.width;
+        ScaleLongSide(w, h, t.width, &tw, &th);
+        break;
+    case kSizeWidth:
+        fits = w <= t.width;
+        tw = t.width;
+        th = AtLeastOne(MulDivRound(h, t.width, w));
+        break;
+    case kSizeHeight:
+        fits = h <= t.height;
+        th = t.height;
+        tw = AtLeastOne(MulDivRound(w, t.height, h));
+        break;
+    default:
+        return;
     }
     if (tw == 0 || th == 0 || (fits && !t.enlarge)) return;
     // A thin picture enlarged to a width can ask for more than a JPEG holds.
@@ -83,7 +83,7 @@ uint32_t DctScaledSide(uint32_t side, int eighths) {
 }
 
 SizePlan PlanSize(uint32_t sourceWidth, uint32_t sourceHeight, bool swapsAxes,
-                      const SizeTarget& target) {
+                  const SizeTarget& target) {
     SizePlan plan;
     uint32_t shownW = swapsAxes ? sourceHeight : sourceWidth;
     uint32_t shownH = swapsAxes ? sourceWidth : sourceHeight;

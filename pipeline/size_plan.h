@@ -16,11 +16,11 @@ void TargetOutputSize(uint32_t shownWidth, uint32_t shownHeight, const SizeTarge
                       uint32_t* width, uint32_t* height);
 
 struct SizePlan {
-    int scaleEighths = 8;         // decode at scaleEighths / 8
-    uint32_t decodedWidth = 0;    // what the decoder gives at that scale
+    int scaleEighths = 8;       // decode at scaleEighths / 8
+    uint32_t decodedWidth = 0;  // what the decoder gives at that scale
     uint32_t decodedHeight = 0;
-    uint32_t width = 0;           // the final picture, in the file's own
-    uint32_t height = 0;          // orientation (before any turn)
+    uint32_t width = 0;   // the final picture, in the file's own
+    uint32_t height = 0;  // orientation (before any turn)
     bool Resamples() const { return width != decodedWidth || height != decodedHeight; }
 };
 
@@ -33,4 +33,4 @@ uint32_t DctScaledSide(uint32_t side, int eighths);
 // The scale is the cheapest one, by the measured cost of decoding plus
 // resampling, whose output is at least the final size both ways.
 SizePlan PlanSize(uint32_t sourceWidth, uint32_t sourceHeight, bool swapsAxes,
-                      const SizeTarget& target);
+                  const SizeTarget& target);

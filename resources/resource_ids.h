@@ -3,8 +3,8 @@
 #pragma once
 
 // Resources.
-#define IDR_MAIN_MENU 109        // menu and accelerator table (English)
-#define IDR_MAIN_MENU_JA 110     // Japanese menu, carried but never selected
+#define IDR_MAIN_MENU 109     // menu and accelerator table (English)
+#define IDR_MAIN_MENU_JA 110  // Japanese menu, carried but never selected
 #define IDD_ABOUT 103
 #define IDD_PROCESSING 158
 #define IDD_OUTPUT_OPTIONS 163

@@ -15,9 +15,9 @@ TEST(AppFolder, FolderOfTheFirstQuotedPath) {
         {L"\"C:\\Tools\\Resize\\vr.exe\" \"D:\\Photos\\a.jpg\"", L"C:\\Tools\\Resize\\"},
         {L"\"/opt/vr/vr.exe\"", L"/opt/vr/"},
         {L"\"C:\\Tools/mixed\\vr.exe", L"C:\\Tools/mixed\\"},  // no closing quote
-        {L"vr.exe \"D:\\Photos\\a.jpg\"", L"D:\\Photos\\"},     // the first quote wins
-        {L"\"vr.exe\" \"D:\\Photos\\a.jpg\"", L""},             // no separator inside
-        {L"C:\\Tools\\vr.exe a.jpg", L""},                      // no quote at all
+        {L"vr.exe \"D:\\Photos\\a.jpg\"", L"D:\\Photos\\"},    // the first quote wins
+        {L"\"vr.exe\" \"D:\\Photos\\a.jpg\"", L""},            // no separator inside
+        {L"C:\\Tools\\vr.exe a.jpg", L""},                     // no quote at all
         {L"", L""},
     };
     for (const auto& c : cases)

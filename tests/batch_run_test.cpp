@@ -14,9 +14,9 @@
 #include "batch/batch_items.h"
 #include "batch/history.h"
 #include "pipeline/jpeg_decode.h"
+#include "pipeline/memory_budget.h"
 #include "pipeline/process_image.h"
 #include "platform/platform.h"
-#include "pipeline/memory_budget.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -73,16 +73,15 @@ std::vector<std::wstring> FolderNames(const std::wstring& folder) {
 // "2026/12/06 09:05:07", the run's start time as the files print it.
 std::wstring StampOf(const std::wstring& outputFolder) {
     std::wstring n = outputFolder.substr(outputFolder.size() - 18);
-    return n.substr(0, 4) + L"/" + n.substr(5, 2) + L"/" + n.substr(8, 2) + L" " +
-           n.substr(11, 2) + L":" + n.substr(13, 2) + L":" + n.substr(16, 2);
+    return n.substr(0, 4) + L"/" + n.substr(5, 2) + L"/" + n.substr(8, 2) + L" " + n.substr(11, 2) +
+           L":" + n.substr(13, 2) + L":" + n.substr(16, 2);
 }
 
 const std::wstring kDefaultSettingsLine =
     L"Scale=1/2, Color=Original, FF0000, Contrast=Original, Blur=None, Rotation=None, "
     L"Quality=100";
 
-std::wstring ReportHeader(const std::wstring& stamp, const std::wstring& sourceFolder,
-                          int count) {
+std::wstring ReportHeader(const std::wstring& stamp, const std::wstring& sourceFolder, int count) {
     return L"\uFEFF  Date & time:" + stamp + L"\r\nSource Folder:" + sourceFolder +
            L"\r\n        Files:" + std::to_wstring(count) + L"\r\n     Settings:" +
            kDefaultSettingsLine + L"\r\n     Vignette:None, -, -\r\n\r\n";
@@ -98,8 +97,8 @@ std::wstring HistoryEntry(const std::wstring& stamp, const std::wstring& sourceF
 class BatchRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::wstring name = plat::DecodeUtf8(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::wstring name =
+            plat::DecodeUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
         app_ = MakeScratchFolder(name + L"_app");
         src_ = MakeScratchFolder(name + L"_src");
         UseAppFolder(app_);
@@ -192,11 +191,10 @@ TEST_F(BatchRunTest, FolderIsListedNotEnteredAndPngIsCountedButNotWritten) {
 
     BatchOutcome outcome = Run({png, folder, photo});
     const std::wstring stamp = StampOf(outcome.outputFolder);
-    EXPECT_EQ(Report(outcome),
-              Utf16(ReportHeader(stamp, src_ + kSep, 3) +
-                    L"picture.png\r\n\tUNSUPPORTED FILE\r\n\r\n"
-                    L"FolderIsListed_inner\r\n\tFOLDER\r\n\r\n"
-                    L"coffee.jpg\r\n\t600 x 400 -> 300 x 200\r\n\r\n"));
+    EXPECT_EQ(Report(outcome), Utf16(ReportHeader(stamp, src_ + kSep, 3) +
+                                     L"picture.png\r\n\tUNSUPPORTED FILE\r\n\r\n"
+                                     L"FolderIsListed_inner\r\n\tFOLDER\r\n\r\n"
+                                     L"coffee.jpg\r\n\t600 x 400 -> 300 x 200\r\n\r\n"));
     EXPECT_EQ(History(), Utf16(HistoryEntry(stamp, src_ + kSep, L"1/3", false)));
     EXPECT_EQ(FolderNames(outcome.outputFolder),
               (std::vector<std::wstring>{L"Result.txt", L"coffee.jpg"}));
@@ -209,8 +207,8 @@ TEST_F(BatchRunTest, NoItemsGivesAnEmptyReport) {
     ASSERT_TRUE(outcome.started);
     EXPECT_EQ(Report(outcome), "");
     EXPECT_TRUE(FileExists(JoinPath(outcome.outputFolder, L"Result.txt")));
-    EXPECT_EQ(History(), Utf16(HistoryEntry(StampOf(outcome.outputFolder),
-                                            L"Just options saved.", L"0/0", false)));
+    EXPECT_EQ(History(), Utf16(HistoryEntry(StampOf(outcome.outputFolder), L"Just options saved.",
+                                            L"0/0", false)));
     EXPECT_EQ(progress_.opened.size(), 1u);
 }
 
@@ -222,10 +220,9 @@ TEST_F(BatchRunTest, CancelStopsAfterTheItemInProgress) {
     BatchOutcome outcome = Run({a, b, c});
     const std::wstring stamp = StampOf(outcome.outputFolder);
     EXPECT_TRUE(outcome.canceled);
-    EXPECT_EQ(Report(outcome),
-              Utf16(ReportHeader(stamp, src_ + kSep, 3) +
-                    L"a.jpg\r\n\t600 x 400 -> 300 x 200\r\n\r\n"
-                    L"---------- Process canceled by user -----------\r\n"));
+    EXPECT_EQ(Report(outcome), Utf16(ReportHeader(stamp, src_ + kSep, 3) +
+                                     L"a.jpg\r\n\t600 x 400 -> 300 x 200\r\n\r\n"
+                                     L"---------- Process canceled by user -----------\r\n"));
     EXPECT_EQ(History(), Utf16(HistoryEntry(stamp, src_ + kSep, L"1/3", true)));
     EXPECT_EQ(FolderNames(outcome.outputFolder),
               (std::vector<std::wstring>{L"Result.txt", L"a.jpg"}));
@@ -247,7 +244,8 @@ TEST_F(BatchRunTest, CancelDuringTheLastItemCompletesTheRun) {
 
 TEST_F(BatchRunTest, CancelWithSeveralJobsFinishesWhatWasStarted) {
     std::vector<std::wstring> paths;
-    for (int i = 0; i < 12; ++i) paths.push_back(Copy(L"cat_1001x667.jpg", std::to_wstring(i) + L".jpg"));
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(Copy(L"cat_1001x667.jpg", std::to_wstring(i) + L".jpg"));
     progress_.cancelAt = 2;
     BatchOutcome outcome = Run(paths, 3);
     ASSERT_TRUE(outcome.canceled);
@@ -307,8 +305,8 @@ TEST_F(BatchRunTest, OutputFolderThatExistsGetsANumber) {
     if (now.second > 56) GTEST_SKIP() << "the minute turns during the test";
     for (int ahead = 0; ahead < 3; ++ahead) {
         wchar_t name[32];
-        swprintf(name, 32, L"%04d_%02d_%02d_%02d%02d_%02d", now.year, now.month, now.day,
-                 now.hour, now.minute, now.second + ahead);
+        swprintf(name, 32, L"%04d_%02d_%02d_%02d%02d_%02d", now.year, now.month, now.day, now.hour,
+                 now.minute, now.second + ahead);
         ASSERT_TRUE(plat::MakeFolder(JoinPath(app_, name)));
         ASSERT_TRUE(plat::MakeFolder(JoinPath(app_, name + std::wstring(L" (2)"))));
     }
@@ -371,9 +369,8 @@ TEST_F(BatchRunTest, ExtensionRule) {
         const wchar_t* name;
         bool accepted;
     } cases[] = {
-        {L"photo.JPG", true},      {L"photo.Jpeg", true},  {L"photo.jfi", true},
-        {L"jpg", true},            {L"photo.jpg.txt", false}, {L"photo.png", false},
-        {L"photo.", false},
+        {L"photo.JPG", true},      {L"photo.Jpeg", true}, {L"photo.jfi", true}, {L"jpg", true},
+        {L"photo.jpg.txt", false}, {L"photo.png", false}, {L"photo.", false},
     };
     std::vector<std::wstring> paths;
     for (const auto& c : cases) paths.push_back(Copy(L"coffee.jpg", c.name));
@@ -385,7 +382,8 @@ TEST_F(BatchRunTest, ExtensionRule) {
     std::string report = Report(outcome);
     for (const auto& c : cases) {
         std::wstring line = std::wstring(c.name) + L"\r\n\t" +
-                            (c.accepted ? L"600 x 400 -> 300 x 200" : L"UNSUPPORTED FILE") + L"\r\n";
+                            (c.accepted ? L"600 x 400 -> 300 x 200" : L"UNSUPPORTED FILE") +
+                            L"\r\n";
         EXPECT_NE(report.find(Utf16(line)), std::string::npos) << c.name;
         EXPECT_EQ(FileExists(JoinPath(outcome.outputFolder, c.name)), c.accepted) << c.name;
     }
@@ -475,10 +473,10 @@ TEST_F(BatchRunTest, BadInputsFailOneByOneAndLeaveNothingBehind) {
 TEST_F(BatchRunTest, SeveralJobsWriteTheSameBytes) {
     std::wstring folder = MakeScratchFolder(L"SeveralJobs_folder");
     std::vector<std::wstring> paths = {
-        Copy(L"cat_1001x667.jpg", L"cat.jpg"),  Copy(L"astronaut_gray.jpg", L"gray.jpg"),
-        Write(L"note.txt", "hello"),            folder,
-        Copy(L"coffee.jpg", L"coffee.jpg"),     Write(L"broken.jpg", "not a picture"),
-        JoinPath(src_, L"missing.jpg"),         Copy(L"cat_1001x667.jpg", L"cat2.jpg"),
+        Copy(L"cat_1001x667.jpg", L"cat.jpg"), Copy(L"astronaut_gray.jpg", L"gray.jpg"),
+        Write(L"note.txt", "hello"),           folder,
+        Copy(L"coffee.jpg", L"coffee.jpg"),    Write(L"broken.jpg", "not a picture"),
+        JoinPath(src_, L"missing.jpg"),        Copy(L"cat_1001x667.jpg", L"cat2.jpg"),
     };
     EffectSettings settings = DefaultSettings();
     settings.output.colorMode = kColorSepia1;
@@ -502,9 +500,9 @@ TEST_F(BatchRunTest, SeveralJobsWriteTheSameBytes) {
     };
     EXPECT_EQ(withoutTime(Report(one), StampOf(one.outputFolder)),
               withoutTime(Report(four), StampOf(four.outputFolder)));
-    EXPECT_EQ(withoutTime(History(), StampOf(one.outputFolder)),
-              withoutTime(ReadWholeFile(JoinPath(otherApp, L"History.txt")),
-                          StampOf(four.outputFolder)));
+    EXPECT_EQ(
+        withoutTime(History(), StampOf(one.outputFolder)),
+        withoutTime(ReadWholeFile(JoinPath(otherApp, L"History.txt")), StampOf(four.outputFolder)));
     std::vector<std::wstring> names = FolderNames(one.outputFolder);
     EXPECT_EQ(names, FolderNames(four.outputFolder));
     EXPECT_EQ(names.size(), 5u);  // Result.txt and four pictures

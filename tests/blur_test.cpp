@@ -106,13 +106,20 @@ TEST_P(BlurTest, SmallPicturesAndOtherKindsAreUnchanged) {
         bool changed;
     };
     const Case cases[] = {
-        {15, 15, kBlurSuperSoftFocus, false}, {15, 15, kBlurSoftFocus, true},
-        {15, 15, kBlurLight, true},           {15, 15, kBlurMedium, true},
-        {15, 15, kBlurStrong, true},          {16, 16, kBlurSuperSoftFocus, true},
-        {2, 100, kBlurLight, false},          {100, 2, kBlurLight, false},
-        {2, 100, kBlurSuperSoftFocus, false}, {6, 50, kBlurStrong, false},
-        {50, 4, kBlurMedium, false},          {40, 40, kBlurNone, false},
-        {40, 40, 6, false},                   {40, 40, -1, false},
+        {15, 15, kBlurSuperSoftFocus, false},
+        {15, 15, kBlurSoftFocus, true},
+        {15, 15, kBlurLight, true},
+        {15, 15, kBlurMedium, true},
+        {15, 15, kBlurStrong, true},
+        {16, 16, kBlurSuperSoftFocus, true},
+        {2, 100, kBlurLight, false},
+        {100, 2, kBlurLight, false},
+        {2, 100, kBlurSuperSoftFocus, false},
+        {6, 50, kBlurStrong, false},
+        {50, 4, kBlurMedium, false},
+        {40, 40, kBlurNone, false},
+        {40, 40, 6, false},
+        {40, 40, -1, false},
     };
     for (const Case& c : cases) {
         TestPicture in(c.width, c.height, 3);
@@ -128,8 +135,10 @@ TEST_P(BlurTest, KnownValues) {
         TestPicture in(9, 9, 1);
         *in.At(4, 4) = 160;
         TestPicture out = Blurred(in, kBlurLight);
-        const struct { int dx, dy, value; } spots[] = {
-            {0, 0, 40}, {1, 0, 20}, {-1, 0, 20}, {0, 1, 20}, {0, -1, 20},
+        const struct {
+            int dx, dy, value;
+        } spots[] = {
+            {0, 0, 40}, {1, 0, 20},  {-1, 0, 20}, {0, 1, 20},   {0, -1, 20},
             {1, 1, 10}, {-1, 1, 10}, {1, -1, 10}, {-1, -1, 10}, {2, 0, 0},
         };
         for (auto s : spots) EXPECT_EQ(*out.At(4 + s.dx, 4 + s.dy), s.value) << s.dx << "," << s.dy;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "test_support.h"
 
@@ -107,12 +107,18 @@ Rgb ReferenceVivid(Rgb in, double boost) {
     const int Q = (int)(((1 - f * s2) * v) * 255.0);
     const int T = (int)(((1 - (1 - f) * s2) * v) * 255.0);
     switch (i) {
-        case 0: return {V, T, P};
-        case 1: return {Q, V, P};
-        case 2: return {P, V, T};
-        case 3: return {P, Q, V};
-        case 4: return {T, P, V};
-        default: return {V, P, Q};
+    case 0:
+        return {V, T, P};
+    case 1:
+        return {Q, V, P};
+    case 2:
+        return {P, V, T};
+    case 3:
+        return {P, Q, V};
+    case 4:
+        return {T, P, V};
+    default:
+        return {V, P, Q};
     }
 }
 
@@ -151,7 +157,8 @@ Rgb ReferenceTintedSepia(Rgb in, int k) {
     };
     const int64_t l = 627048LL * in[0] + 1231028LL * in[1] + 239075LL * in[2];
     Rgb out;
-    for (int c = 0; c < 3; ++c) out[c] = (int)std::clamp<int64_t>((l + kOffsets[k][c]) >> 21, 0, 255);
+    for (int c = 0; c < 3; ++c)
+        out[c] = (int)std::clamp<int64_t>((l + kOffsets[k][c]) >> 21, 0, 255);
     return out;
 }
 
@@ -229,7 +236,8 @@ TEST_P(ColorModeTest, NaturalSepiaMatchesTheMatrixForEveryColor) {
 TEST_P(ColorModeTest, TintedSepiasMatchTheOffsetLuminanceForEveryColor) {
     const TestPicture all = ColorGrid(1);
     for (int k = 0; k < 4; ++k) {
-        ExpectMatches(all, kColorBlueSepia + k, 0, [&](Rgb c) { return ReferenceTintedSepia(c, k); });
+        ExpectMatches(all, kColorBlueSepia + k, 0,
+                      [&](Rgb c) { return ReferenceTintedSepia(c, k); });
     }
 }
 

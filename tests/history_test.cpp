@@ -50,8 +50,8 @@ OutputOptions Unusual() {
 class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = MakeScratchFolder(plat::DecodeUtf8(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ = MakeScratchFolder(
+            plat::DecodeUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         path_ = JoinPath(folder_, L"History.txt");
     }
     std::string History() { return ReadWholeFile(path_); }
@@ -94,21 +94,23 @@ TEST_F(HistoryTest, RunEntriesStackNewestFirstKeepingOldBytesExactly) {
 
     const wchar_t* folder = L"C:\\Photos\\Trip\\";
     WriteHistoryEntry(folder_, Unusual(), 3, 5, true, folder, kTime);
-    std::string first = Utf16(L"\uFEFF2026/12/06 09:05:07\r\n"
-                              L"C:\\Photos\\Trip\\\r\n"
-                              L"3/5 images\r\n"
-                              L"Scale=1/8, Color=Sepia x2, 12AB34, Contrast=Level 6, "
-                              L"Blur=Super Soft Focus, Rotation=H-Flip, Quality=10\r\n"
-                              L"Vignette:00FF80, Inner Ellipse, Thick\r\n"
-                              L"---------- Process canceled by user -----------\r\n"
-                              L"\r\n");
+    std::string first = Utf16(
+        L"\uFEFF2026/12/06 09:05:07\r\n"
+        L"C:\\Photos\\Trip\\\r\n"
+        L"3/5 images\r\n"
+        L"Scale=1/8, Color=Sepia x2, 12AB34, Contrast=Level 6, "
+        L"Blur=Super Soft Focus, Rotation=H-Flip, Quality=10\r\n"
+        L"Vignette:00FF80, Inner Ellipse, Thick\r\n"
+        L"---------- Process canceled by user -----------\r\n"
+        L"\r\n");
     EXPECT_EQ(History(), first + old);
 
     WriteHistoryEntry(folder_, Defaults(), 1, 1, false, L"/home/me/", kLaterTime);
-    std::string second = Utf16(L"\uFEFF2027/01/02 13:04:59\r\n/home/me/\r\n1/1 images\r\n"
-                               L"Scale=1/2, Color=Original, FF0000, Contrast=Original, "
-                               L"Blur=None, Rotation=None, Quality=100\r\n"
-                               L"Vignette:None, -, -\r\n\r\n");
+    std::string second = Utf16(
+        L"\uFEFF2027/01/02 13:04:59\r\n/home/me/\r\n1/1 images\r\n"
+        L"Scale=1/2, Color=Original, FF0000, Contrast=Original, "
+        L"Blur=None, Rotation=None, Quality=100\r\n"
+        L"Vignette:None, -, -\r\n\r\n");
     EXPECT_EQ(History(), second + first + old);
 }
 
@@ -133,7 +135,8 @@ TEST_F(HistoryTest, ControlCharactersOfAFolderNeverBreakTheLines) {
     EXPECT_TRUE(WriteHistoryEntry(folder_, Unusual(), 1, 1, false, L"/a\nb\r\tc\x01/", kTime));
     const std::string bytes = History();
     const std::wstring text = plat::DecodeUtf16LE(bytes.data(), bytes.size());
-    EXPECT_EQ(text.substr(0, 36), L"\uFEFF2026/12/06 09:05:07\r\n/a\uFFFDb\uFFFD\uFFFDc\uFFFD/\r\n1/1");
+    EXPECT_EQ(text.substr(0, 36),
+              L"\uFEFF2026/12/06 09:05:07\r\n/a\uFFFDb\uFFFD\uFFFDc\uFFFD/\r\n1/1");
     EXPECT_EQ(Read(), Unusual());
     EXPECT_EQ(WithoutControlCharacters(L"x\x1f\x7f\u00e9"), L"x\uFFFD\x7f\u00e9");
 }
@@ -241,7 +244,7 @@ TEST_F(HistoryTest, DamagedFilesNeverLeadOutsideTheText) {
               L"Rotation=None, Quality=10\r"),
         Utf16(L"\n\n\nScale=1/8, Color=Negative, 000000, Contrast=Auto, Blur=None, "
               L"Rotation=None, Quality=10\r\nVignette:") +
-            "\x41",  // odd byte count after a colon
+            "\x41",                                                // odd byte count after a colon
         Utf16(L"\n\n\nScale=1/8") + std::string("\0\0,\0 \0", 6),  // a zero before the comma
         std::string(4097, '\n'),
     };
@@ -308,9 +311,10 @@ TEST_F(HistoryTest, FailuresThatWaitingCannotCureGiveUpAtOnce) {
 TEST_F(HistoryTest, OversizedFileIsReadAndRotatedAside) {
     // The options are read from its head; the writer renames it aside,
     // kept whole, and starts a new file whose entry carries the options on.
-    std::wstring entry = L"\uFEFF2026/12/06 09:05:07\r\nJust options saved.\r\n0/0 images\r\n"
-                         L"Scale=1/8, Color=Negative, 000000, Contrast=Auto, Blur=None, "
-                         L"Rotation=None, Quality=10\r\nVignette:None, -, -\r\n";
+    std::wstring entry =
+        L"\uFEFF2026/12/06 09:05:07\r\nJust options saved.\r\n0/0 images\r\n"
+        L"Scale=1/8, Color=Negative, 000000, Contrast=Auto, Blur=None, "
+        L"Rotation=None, Quality=10\r\nVignette:None, -, -\r\n";
     std::string bytes = Utf16(entry);
     bytes.resize((size_t)kHistoryMaxBytes + 2, ' ');
     ASSERT_TRUE(WriteWholeFile(path_, bytes));
@@ -322,11 +326,10 @@ TEST_F(HistoryTest, OversizedFileIsReadAndRotatedAside) {
 
     EXPECT_TRUE(WriteHistoryEntry(folder_, saved, 1, 1, false, nullptr, kLaterTime));
     EXPECT_TRUE(ReadWholeFile(JoinPath(folder_, L"History-20270102-130459.txt")) == bytes);
-    EXPECT_EQ(History(),
-              Utf16(L"\uFEFF2027/01/02 13:04:59\r\nJust options saved.\r\n1/1 images\r\n"
-                    L"Scale=1/8, Color=Negative, 000000, Contrast=Auto, Blur=None, "
-                    L"Rotation=None, Quality=10\r\nVignette:None, -, -\r\n\r\n"
-                    L"Welcome to Vantor_resize!\r\n2027/01/02 13:04:59\r\n"));
+    EXPECT_EQ(History(), Utf16(L"\uFEFF2027/01/02 13:04:59\r\nJust options saved.\r\n1/1 images\r\n"
+                               L"Scale=1/8, Color=Negative, 000000, Contrast=Auto, Blur=None, "
+                               L"Rotation=None, Quality=10\r\nVignette:None, -, -\r\n\r\n"
+                               L"Welcome to Vantor_resize!\r\n2027/01/02 13:04:59\r\n"));
     EXPECT_EQ(Read(), saved);
 }
 

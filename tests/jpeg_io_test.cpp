@@ -1,16 +1,16 @@
 // Decoding and encoding through the program's file source and destination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 
 #include "options/output_options.h"
 #include "pipeline/jpeg_decode.h"
+#include "pipeline/jpeg_encode.h"
 #include "pipeline/memory_budget.h"
 #include "pipeline/memory_estimate.h"
-#include "pipeline/jpeg_encode.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -43,8 +43,10 @@ DecodeStatus EncodeAndDecode(const ImageRows& image, int quality, int rotation,
 }  // namespace
 
 TEST(DecodeJpeg, ScalesLikeTheLibrary) {
-    struct Case { int scaleIndex; uint32_t w, h; } cases[] = {
-        {0, 1001, 667}, {1, 501, 334}, {2, 251, 167}, {3, 126, 84}};
+    struct Case {
+        int scaleIndex;
+        uint32_t w, h;
+    } cases[] = {{0, 1001, 667}, {1, 501, 334}, {2, 251, 167}, {3, 126, 84}};
     for (const auto& c : cases) {
         DecodedJpeg d;
         ASSERT_EQ(DecodePath(TestDataPath(L"cat_1001x667.jpg"), c.scaleIndex, false, &d),
@@ -60,7 +62,11 @@ TEST(DecodeJpeg, ScalesLikeTheLibrary) {
 }
 
 TEST(DecodeJpeg, GrayOutput) {
-    struct Case { const wchar_t* name; bool askGray; int bytesPerPixel; } cases[] = {
+    struct Case {
+        const wchar_t* name;
+        bool askGray;
+        int bytesPerPixel;
+    } cases[] = {
         {L"coffee.jpg", true, 1},
         {L"coffee.jpg", false, 3},
         {L"astronaut_gray.jpg", false, 1},
@@ -79,7 +85,11 @@ TEST(DecodeJpeg, BadFilesFailWithTheLibraryMessage) {
     std::string photo = ReadWholeFile(TestDataPath(L"coffee.jpg"));
     std::string png = "\x89PNG\r\n\x1a\n" + std::string(100, 'x');
 
-    struct Case { const wchar_t* name; std::string bytes; const char* message; } cases[] = {
+    struct Case {
+        const wchar_t* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
         {L"empty.jpg", "", "Empty input file"},
         {L"png.jpg", png, "Not a JPEG file: starts with 0x89 0x50"},
         {L"header_only.jpg", photo.substr(0, 2), ""},  // SOI and nothing else
@@ -159,8 +169,8 @@ TEST(DecodeJpeg, MultiScanFilesCountTheirWholeImageCoefficients) {
     DecodeNeeds needs[2];
     for (bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        plat::File file = plat::OpenForReading(WriteFixture(
-            folder, L"needs.jpg", EncodeJpegInMemory(picture, 90, progressive)));
+        plat::File file = plat::OpenForReading(
+            WriteFixture(folder, L"needs.jpg", EncodeJpegInMemory(picture, 90, progressive)));
         RecordingAdmission admission(1024 * kMegabyte);
         DecodedJpeg d;
         ASSERT_EQ(DecodeJpeg(&file, 3, false, &d, &admission), DecodeStatus::kOk);

@@ -71,7 +71,8 @@ std::string MakeExifPayload(bool big, const std::vector<ExifEntry>& ifd0,
 }
 
 std::string MakeOrientationExif(bool bigEndian, int orientation) {
-    return MakeExifPayload(bigEndian, {{0x0112, 3, 1, ExifShort(bigEndian, (uint16_t)orientation)}});
+    return MakeExifPayload(bigEndian,
+                           {{0x0112, 3, 1, ExifShort(bigEndian, (uint16_t)orientation)}});
 }
 
 std::string MakeIccProfile(size_t size, const char* colorSpace) {

@@ -22,10 +22,17 @@ TEST(NameLookup, HexColorIsExactlySixDigits) {
         bool ok;
         uint32_t value;
     } cases[] = {
-        {L"FF0000", true, 0xFF0000}, {L"0000ff", true, 0x0000FF}, {L"a1B2c3", true, 0xA1B2C3},
-        {L"000000", true, 0},        {L"12345", false, 0},        {L"1234567", false, 0},
-        {L"", false, 0},             {L"12G456", false, 0},       {L" 12345", false, 0},
-        {L"0x1234", false, 0},       {L"#12345", false, 0},
+        {L"FF0000", true, 0xFF0000},
+        {L"0000ff", true, 0x0000FF},
+        {L"a1B2c3", true, 0xA1B2C3},
+        {L"000000", true, 0},
+        {L"12345", false, 0},
+        {L"1234567", false, 0},
+        {L"", false, 0},
+        {L"12G456", false, 0},
+        {L" 12345", false, 0},
+        {L"0x1234", false, 0},
+        {L"#12345", false, 0},
     };
     for (const auto& c : cases) {
         uint32_t value = 0;

@@ -48,17 +48,17 @@ uint8_t SlowOutline(TestPicture& plane, int x, int y, int level) {
 struct Size {
     int width, height;
 };
-const Size kSizes[] = {{1, 1}, {2, 50}, {50, 2}, {3, 3}, {1, 7}, {7, 1},
+const Size kSizes[] = {{1, 1}, {2, 50},  {50, 2},  {3, 3},   {1, 7},    {7, 1},
                        {2, 2}, {17, 13}, {64, 33}, {101, 3}, {2100, 5}, {1025, 4}};
 
 TEST(LuminanceTest, SingleWeightsTruncated) {
     struct Case {
         uint8_t r, g, b, luma;
-    } cases[] = {{255, 0, 0, 76},     {0, 255, 0, 149},   {0, 0, 255, 29},
-                 {255, 255, 255, 255}, {0, 0, 0, 0},      {128, 128, 128, 128},
-                 {100, 150, 200, 140}};
+    } cases[] = {{255, 0, 0, 76}, {0, 255, 0, 149},     {0, 0, 255, 29},     {255, 255, 255, 255},
+                 {0, 0, 0, 0},    {128, 128, 128, 128}, {100, 150, 200, 140}};
     for (const Case& c : cases)
-        EXPECT_EQ(PlaneLuminance(c.r, c.g, c.b), c.luma) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(PlaneLuminance(c.r, c.g, c.b), c.luma)
+            << int(c.r) << "," << int(c.g) << "," << int(c.b);
 }
 
 // The luminance as a formula: single-precision weights, summed in double
@@ -222,7 +222,8 @@ TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
             bool marked = *mask.At(x, y) == 0;
             std::vector<uint8_t> pixel(painted.At(x, y), painted.At(x, y) + 3);
             std::vector<uint8_t> original(before.At(x, y), before.At(x, y) + 3);
-            EXPECT_EQ(pixel, (marked ? std::vector<uint8_t>{0, 0, 255} : original)) << x << "," << y;
+            EXPECT_EQ(pixel, (marked ? std::vector<uint8_t>{0, 0, 255} : original))
+                << x << "," << y;
             EXPECT_EQ(*grayPainted.At(x, y), marked ? 29 : *grayBefore.At(x, y)) << x << "," << y;
         }
 }
@@ -259,9 +260,9 @@ void CheckTwoLayers(const Size& size, int channels, int underLimit, int overLimi
     PaintLayers(result.Rows(), w, h, gray,
                 {absent == 1 ? nullptr : under.Rows(), underLimit, underColor},
                 {absent == 2 ? nullptr : over.Rows(), overLimit, overColor, outline, overLimit});
-    ASSERT_TRUE(result == expected) << w << "x" << h << " channels " << channels << " limits "
-                                    << underLimit << "," << overLimit << " absent " << absent
-                                    << " outline " << outline;
+    ASSERT_TRUE(result == expected)
+        << w << "x" << h << " channels " << channels << " limits " << underLimit << "," << overLimit
+        << " absent " << absent << " outline " << outline;
 }
 
 TEST(PaintTest, TwoLayersInOnePassMatchTwoMaskPaints) {

@@ -90,39 +90,51 @@ TEST(OutlineShadowTest, LayerColorsAndPaintingOrder) {
     } cases[] = {
         {"defaults: black shadow, black outline", [](auto&) {}, {0, 0, kWhite}},
         {"outline over shadow",
-         [](auto& s) { s.outlineKind = kChoiceCustom, s.outlineColor = kRed,
-                       s.shadowKind = kChoiceCustom, s.shadowColor = kBlue; },
+         [](auto& s) {
+             s.outlineKind = kChoiceCustom, s.outlineColor = kRed, s.shadowKind = kChoiceCustom,
+             s.shadowColor = kBlue;
+         },
          {kBlue, kRed, kWhite}},
         {"outline under shadow",
-         [](auto& s) { s.outlineKind = kChoiceCustom, s.outlineColor = kRed,
-                       s.shadowKind = kChoiceCustom, s.shadowColor = kBlue,
-                       s.outlineUnderShadow = 1; },
+         [](auto& s) {
+             s.outlineKind = kChoiceCustom, s.outlineColor = kRed, s.shadowKind = kChoiceCustom,
+             s.shadowColor = kBlue, s.outlineUnderShadow = 1;
+         },
          {kBlue, kBlue, kWhite}},
         {"shadow takes the outline color",
-         [](auto& s) { s.outlineKind = kChoiceCustom, s.outlineColor = kRed,
-                       s.shadowTakesOutlineColor = 1; },
+         [](auto& s) {
+             s.outlineKind = kChoiceCustom, s.outlineColor = kRed, s.shadowTakesOutlineColor = 1;
+         },
          {kRed, kRed, kWhite}},
         {"shadow in the outline color goes with the outline",
          [](auto& s) { s.outlineKind = kChoiceOriginal, s.shadowTakesOutlineColor = 1; },
          {kDark, kDark, kWhite}},
         {"shadow None stays None when it takes the outline color",
-         [](auto& s) { s.outlineKind = kChoiceWhite, s.shadowKind = kChoiceOriginal,
-                       s.shadowTakesOutlineColor = 1; },
+         [](auto& s) {
+             s.outlineKind = kChoiceWhite, s.shadowKind = kChoiceOriginal,
+             s.shadowTakesOutlineColor = 1;
+         },
          {kDark, kWhite, kWhite}},
         {"random colors",
-         [](auto& s) { s.outlineKind = kChoiceRandomVivid, s.outlineRandomColor = kRed,
-                       s.shadowKind = kChoiceRandomPale, s.shadowRandomColor = kGreen; },
+         [](auto& s) {
+             s.outlineKind = kChoiceRandomVivid, s.outlineRandomColor = kRed,
+             s.shadowKind = kChoiceRandomPale, s.shadowRandomColor = kGreen;
+         },
          {kGreen, kRed, kWhite}},
         {"custom background under the layers",
          [](auto& s) { s.backgroundKind = kChoiceCustom, s.backgroundColor = kGreen; },
          {0, 0, kGreen}},
         {"random background alone",
-         [](auto& s) { s.backgroundKind = kChoiceRandomPale, s.backgroundRandomColor = kBlue,
-                       s.outlineKind = kChoiceOriginal, s.shadowKind = kChoiceOriginal; },
+         [](auto& s) {
+             s.backgroundKind = kChoiceRandomPale, s.backgroundRandomColor = kBlue,
+             s.outlineKind = kChoiceOriginal, s.shadowKind = kChoiceOriginal;
+         },
          {kBlue, kBlue, kBlue}},
         {"black background, white outline",
-         [](auto& s) { s.backgroundKind = kChoiceBlack, s.outlineKind = kChoiceWhite,
-                       s.shadowKind = kChoiceOriginal; },
+         [](auto& s) {
+             s.backgroundKind = kChoiceBlack, s.outlineKind = kChoiceWhite,
+             s.shadowKind = kChoiceOriginal;
+         },
          {0, kWhite, 0}},
         {"shadow level 0 paints no shadow",
          [](auto& s) { s.outlineKind = kChoiceOriginal, s.shadowLevel = 0; },
@@ -208,9 +220,8 @@ TEST(OutlineShadowTest, StagesMatchThePlaneOperationsComposed) {
         TestPicture before(photo), after(photo);
         negative(after);
         const int w = photo.width, h = photo.height;
-        TestPicture outline =
-            LayerPlane(settings.outlineBeforeBlur || !c.blurOn ? before : after,
-                       settings.outlineGrouping, settings.outlineSmoothing);
+        TestPicture outline = LayerPlane(settings.outlineBeforeBlur || !c.blurOn ? before : after,
+                                         settings.outlineGrouping, settings.outlineSmoothing);
         TestPicture shadow = LayerPlane(settings.shadowBeforeBlur || !c.blurOn ? before : after,
                                         settings.shadowGrouping, settings.shadowSmoothing);
         TestPicture outlineMask(w, h, 1);
@@ -233,9 +244,8 @@ TEST(OutlineShadowTest, OutlineFoundBeforeTheBlurHasMorePixels) {
         settings.shadowKind = kChoiceOriginal;
         settings.backgroundKind = kChoiceWhite;
         settings.outlineBeforeBlur = beforeBlur;
-        RunEffect(photo, settings, true, [&] {
-            ApplyBlur(photo.Rows(), photo.width, photo.height, false, kBlurStrong);
-        });
+        RunEffect(photo, settings, true,
+                  [&] { ApplyBlur(photo.Rows(), photo.width, photo.height, false, kBlurStrong); });
         size_t count = 0;
         for (int y = 0; y < photo.height; ++y)
             for (int x = 0; x < photo.width; ++x) count += ColorAt(photo, x, y) == 0;
@@ -280,8 +290,10 @@ TEST(OutlineShadowTest, PhotoUnchangedWhenLevelsFindNothing) {
     const TestPicture photo = LoadPhoto(false);
     for (int which = 0; which < 2; ++which) {
         OutlineShadowSettings settings = Defaults();
-        if (which == 0) settings.shadowLevel = 0, settings.outlineKind = kChoiceOriginal;
-        else settings.outlineLevel = 255, settings.shadowKind = kChoiceOriginal;
+        if (which == 0)
+            settings.shadowLevel = 0, settings.outlineKind = kChoiceOriginal;
+        else
+            settings.outlineLevel = 255, settings.shadowKind = kChoiceOriginal;
         TestPicture result(photo);
         RunEffect(result, settings);
         EXPECT_TRUE(result == photo) << (which == 0 ? "shadow level 0" : "outline level 255");

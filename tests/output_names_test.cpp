@@ -26,14 +26,18 @@ TEST(OutputNamePlan, LaterItemsOfANameAreNumbered) {
         {"a later item owns the next name",
          {L"p.jpg", L"p.jpg", L"p (2).jpg"},
          {L"p.jpg", L"p (3).jpg", L"p (2).jpg"}},
-        {"items that write nothing keep no name", {L"", L"p.jpg", L"", L"p.jpg"},
+        {"items that write nothing keep no name",
+         {L"", L"p.jpg", L"", L"p.jpg"},
          {L"", L"p.jpg", L"", L"p (2).jpg"}},
-        {"no extension, two dots", {L"jpg", L"jpg", L"a.b.jpg", L"a.b.jpg"},
+        {"no extension, two dots",
+         {L"jpg", L"jpg", L"a.b.jpg", L"a.b.jpg"},
          {L"jpg", L"jpg (2)", L"a.b.jpg", L"a.b (2).jpg"}},
-        {"case", {L"IMG_1.JPG", L"img_1.jpg"},
+        {"case",
+         {L"IMG_1.JPG", L"img_1.jpg"},
          {L"IMG_1.JPG", kIgnoresCase ? L"img_1 (2).jpg" : L"img_1.jpg"}},
         // Accented capitals too: the C library's case rule would miss these.
-        {"accented case", {L"\u00c9t\u00e9.jpg", L"\u00e9t\u00e9.jpg"},
+        {"accented case",
+         {L"\u00c9t\u00e9.jpg", L"\u00e9t\u00e9.jpg"},
          {L"\u00c9t\u00e9.jpg", kIgnoresCase ? L"\u00e9t\u00e9 (2).jpg" : L"\u00e9t\u00e9.jpg"}},
     };
     for (const auto& c : cases) {

@@ -55,7 +55,10 @@ TEST(OutlineShadowSettings, ResetKeepsRandomColorsAndCompareSeesThem) {
 }
 
 TEST(PackedColor, FormatsSixUpperCaseDigits) {
-    struct Case { PackedColor color; const wchar_t* text; } cases[] = {
+    struct Case {
+        PackedColor color;
+        const wchar_t* text;
+    } cases[] = {
         {0xFF0000, L"FF0000"}, {0, L"000000"}, {0xABCDEF, L"ABCDEF"}, {0x00000F, L"00000F"}};
     for (const auto& c : cases) EXPECT_EQ(FormatPackedColor(c.color), c.text);
     EXPECT_EQ(PackedRed(0x0000FF), 255);

@@ -13,7 +13,9 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 // Reads from a heap block of exactly the payload's size, so that the
 // sanitizer build sees any read past its end.
@@ -33,7 +35,8 @@ JpegMarker Make(int code, const std::string& payload) { return {code, Bytes(payl
 TEST(ReadExifOrientation, BothByteOrdersAndEveryValue) {
     for (bool big : {false, true})
         for (int value = 0; value <= 10; ++value)
-            EXPECT_EQ(Orientation(MakeOrientationExif(big, value)), value >= 1 && value <= 8 ? value : 1)
+            EXPECT_EQ(Orientation(MakeOrientationExif(big, value)),
+                      value >= 1 && value <= 8 ? value : 1)
                 << big << " " << value;
     // The tag among others, not first.
     std::string withOthers = MakeExifPayload(
@@ -51,15 +54,57 @@ TEST(ReadExifOrientation, MalformedBlocksCountAsOne) {
     } cases[] = {
         {"no signature", "Exif\0X" + good.substr(6)},
         {"bad byte order", good.substr(0, 6) + "XX" + good.substr(8)},
-        {"bad magic", [&] { std::string s = good; s[tiff + 2] = 43; return s; }()},
-        {"IFD offset outside the marker", [&] { std::string s = good; Poke32(&s, tiff + 4, 0xFFFFFFF0u, big); return s; }()},
-        {"IFD offset just past the end", [&] { std::string s = good; Poke32(&s, tiff + 4, (uint32_t)(s.size() - tiff), big); return s; }()},
-        {"entry count past the end", [&] { std::string s = good; s[ifd0] = (char)0xFF; s[ifd0 + 1] = (char)0xFF; return s; }()},
+        {"bad magic",
+         [&] {
+             std::string s = good;
+             s[tiff + 2] = 43;
+             return s;
+         }()},
+        {"IFD offset outside the marker",
+         [&] {
+             std::string s = good;
+             Poke32(&s, tiff + 4, 0xFFFFFFF0u, big);
+             return s;
+         }()},
+        {"IFD offset just past the end",
+         [&] {
+             std::string s = good;
+             Poke32(&s, tiff + 4, (uint32_t)(s.size() - tiff), big);
+             return s;
+         }()},
+        {"entry count past the end",
+         [&] {
+             std::string s = good;
+             s[ifd0] = (char)0xFF;
+             s[ifd0 + 1] = (char)0xFF;
+             return s;
+         }()},
         {"offset and count that overflow together",
-         [&] { std::string s = good; Poke32(&s, tiff + 4, 0xFFFFFFFEu, big); s[ifd0] = (char)0xFF; s[ifd0 + 1] = (char)0xFF; return s; }()},
-        {"orientation as LONG", [&] { std::string s = good; s[entry + 2] = 4; return s; }()},
-        {"orientation with two values", [&] { std::string s = good; s[entry + 4] = 2; return s; }()},
-        {"value count that overflows", [&] { std::string s = good; Poke32(&s, entry + 4, 0xFFFFFFFFu, big); return s; }()},
+         [&] {
+             std::string s = good;
+             Poke32(&s, tiff + 4, 0xFFFFFFFEu, big);
+             s[ifd0] = (char)0xFF;
+             s[ifd0 + 1] = (char)0xFF;
+             return s;
+         }()},
+        {"orientation as LONG",
+         [&] {
+             std::string s = good;
+             s[entry + 2] = 4;
+             return s;
+         }()},
+        {"orientation with two values",
+         [&] {
+             std::string s = good;
+             s[entry + 4] = 2;
+             return s;
+         }()},
+        {"value count that overflows",
+         [&] {
+             std::string s = good;
+             Poke32(&s, entry + 4, 0xFFFFFFFFu, big);
+             return s;
+         }()},
     };
     for (const auto& c : cases) EXPECT_EQ(Orientation(c.payload), 1) << c.what;
 
@@ -84,17 +129,20 @@ TEST(PrepareExifForOutput, OrientationOneOtherTagsKeptThumbnailUnlinked) {
         EXPECT_EQ(block.size(), source.size());
         // IFD0 holds three entries: the link to IFD1 follows them.
         size_t link = 6 + 8 + 2 + 3 * 12;
-        EXPECT_EQ(std::string(block.begin() + link, block.begin() + link + 4), std::string(4, '\0'));
+        EXPECT_EQ(std::string(block.begin() + link, block.begin() + link + 4),
+                  std::string(4, '\0'));
         // Everything but the orientation value and the link is as it was.
         size_t orientationValue = 6 + 8 + 2 + 12 + 8;
         for (size_t i = 0; i < block.size(); ++i) {
-            if ((i < orientationValue || i >= orientationValue + 2) && (i < link || i >= link + 4)) {
+            if ((i < orientationValue || i >= orientationValue + 2) &&
+                (i < link || i >= link + 4)) {
                 ASSERT_EQ(block[i], (uint8_t)source[i]) << "byte " << i;
             }
         }
     }
     // A stored orientation of another type becomes a proper SHORT 1.
-    std::vector<uint8_t> asLong = Bytes(MakeExifPayload(false, {{0x0112, 4, 1, std::string("\x06\0\0\0", 4)}}));
+    std::vector<uint8_t> asLong =
+        Bytes(MakeExifPayload(false, {{0x0112, 4, 1, std::string("\x06\0\0\0", 4)}}));
     ASSERT_TRUE(PrepareExifForOutput(&asLong));
     EXPECT_EQ(ReadExifOrientation(asLong.data(), asLong.size()), 1);
     EXPECT_EQ(asLong[6 + 8 + 2 + 2], 3);
@@ -186,14 +234,13 @@ TEST(ResetXmpOrientation, AttributesAndElementsBecomeOne) {
 TEST(MarkersForOutput, ProfileByColorSpaceMetadataOnlyOnRequest) {
     const std::string rgb = MakeIccProfile(500, "RGB "), gray = MakeIccProfile(400, "GRAY"),
                       cmyk = MakeIccProfile(600, "CMYK");
-    const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
-                            "<x tiff:Orientation=\"6\"/>";
+    const std::string xmp =
+        std::string("http://ns.adobe.com/xap/1.0/\0", 29) + "<x tiff:Orientation=\"6\"/>";
     const std::string iptc = std::string("Photoshop 3.0\0", 14) + "8BIM....";
     auto photo = [&](const std::string& profile) {
-        std::vector<JpegMarker> markers = {
-            Make(kApp1, MakeOrientationExif(true, 6)), Make(kApp1, xmp),
-            Make(kApp2, IccChunk(1, 1, profile)), Make(kApp13, iptc),
-            Make(0xFE, "a comment")};
+        std::vector<JpegMarker> markers = {Make(kApp1, MakeOrientationExif(true, 6)),
+                                           Make(kApp1, xmp), Make(kApp2, IccChunk(1, 1, profile)),
+                                           Make(kApp13, iptc), Make(0xFE, "a comment")};
         PhotoMetadata m;
         ReadPhotoMetadata(markers, &m);
         return m;

@@ -45,26 +45,40 @@ std::string QuadrantJpeg(int width, int height, int channels) {
 // top-right where the 0th row meets the side opposite the 0th column.
 Corners ShownCorners(int orientation) {
     switch (orientation) {
-        case 2: return {kTR, kTL, kBL, kBR};  // row top, column right
-        case 3: return {kBR, kBL, kTL, kTR};  // row bottom, column right
-        case 4: return {kBL, kBR, kTR, kTL};  // row bottom, column left
-        case 5: return {kTL, kBL, kBR, kTR};  // row left, column top
-        case 6: return {kBL, kTL, kTR, kBR};  // row right, column top
-        case 7: return {kBR, kTR, kTL, kBL};  // row right, column bottom
-        case 8: return {kTR, kBR, kBL, kTL};  // row left, column bottom
-        default: return {kTL, kTR, kBR, kBL};
+    case 2:
+        return {kTR, kTL, kBL, kBR};  // row top, column right
+    case 3:
+        return {kBR, kBL, kTL, kTR};  // row bottom, column right
+    case 4:
+        return {kBL, kBR, kTR, kTL};  // row bottom, column left
+    case 5:
+        return {kTL, kBL, kBR, kTR};  // row left, column top
+    case 6:
+        return {kBL, kTL, kTR, kBR};  // row right, column top
+    case 7:
+        return {kBR, kTR, kTL, kBL};  // row right, column bottom
+    case 8:
+        return {kTR, kBR, kBL, kTL};  // row left, column bottom
+    default:
+        return {kTL, kTR, kBR, kBL};
     }
 }
 
 // The user's rotation of a picture shown with these corners.
 Corners Rotated(const Corners& c, int rotation) {
     switch (rotation) {
-        case kRotateCW: return {c[kBL], c[kTL], c[kTR], c[kBR]};
-        case kRotateCCW: return {c[kTR], c[kBR], c[kBL], c[kTL]};
-        case kRotate180: return {c[kBR], c[kBL], c[kTL], c[kTR]};
-        case kRotateHFlip: return {c[kTR], c[kTL], c[kBL], c[kBR]};
-        case kRotateVFlip: return {c[kBL], c[kBR], c[kTR], c[kTL]};
-        default: return c;
+    case kRotateCW:
+        return {c[kBL], c[kTL], c[kTR], c[kBR]};
+    case kRotateCCW:
+        return {c[kTR], c[kBR], c[kBL], c[kTL]};
+    case kRotate180:
+        return {c[kBR], c[kBL], c[kTL], c[kTR]};
+    case kRotateHFlip:
+        return {c[kTR], c[kTL], c[kBL], c[kBR]};
+    case kRotateVFlip:
+        return {c[kBL], c[kBR], c[kTR], c[kTL]};
+    default:
+        return c;
     }
 }
 
@@ -125,8 +139,8 @@ TEST(ProcessImageOrientation, CornersLandWhereAViewerShowsThem) {
     for (int channels : {3, 1}) {
         const std::string plain = QuadrantJpeg(kWidth, kHeight, channels);
         for (int orientation = 1; orientation <= 8; ++orientation) {
-            std::string photo =
-                WithMarkers(plain, {{0xE1, MakeOrientationExif(orientation % 2 == 0, orientation)}});
+            std::string photo = WithMarkers(
+                plain, {{0xE1, MakeOrientationExif(orientation % 2 == 0, orientation)}});
             for (int rotation = 0; rotation < kRotationCount; ++rotation) {
                 for (int scaleIndex : {0, 1, 3}) {
                     SCOPED_TRACE(::testing::Message() << "channels " << channels << ", orientation "
@@ -140,14 +154,14 @@ TEST(ProcessImageOrientation, CornersLandWhereAViewerShowsThem) {
                     // The report keeps the decoded, unturned size.
                     int div = ScaleDivisors[scaleIndex];
                     int dw = kWidth / div, dh = kHeight / div;
-                    EXPECT_EQ(w.message, L"64 x 32 -> " + std::to_wstring(dw) + L" x " +
-                                             std::to_wstring(dh));
+                    EXPECT_EQ(w.message,
+                              L"64 x 32 -> " + std::to_wstring(dw) + L" x " + std::to_wstring(dh));
 
                     DecodedJpeg d;
                     ASSERT_TRUE(Decode(w.bytes, L"orient_check", &d));
                     ImageRowsHolder hold(&d.image);
-                    bool swapped = (orientation >= 5) != (rotation == kRotateCW ||
-                                                          rotation == kRotateCCW);
+                    bool swapped =
+                        (orientation >= 5) != (rotation == kRotateCW || rotation == kRotateCCW);
                     EXPECT_EQ((int)d.image.width, swapped ? dh : dw);
                     EXPECT_EQ((int)d.image.height, swapped ? dw : dh);
                     EXPECT_EQ(d.image.bytesPerPixel, channels);
@@ -172,7 +186,8 @@ TEST(ProcessImageOrientation, OrientationOneOrNoneGivesTodaysBytes) {
     Written reference = ProcessBytes(L"same_plain", plain, s);
     ASSERT_TRUE(reference.ok);
     for (bool big : {false, true}) {
-        Written w = ProcessBytes(L"same_one", WithMarkers(plain, {{0xE1, MakeOrientationExif(big, 1)}}), s);
+        Written w =
+            ProcessBytes(L"same_one", WithMarkers(plain, {{0xE1, MakeOrientationExif(big, 1)}}), s);
         EXPECT_EQ(w.bytes, reference.bytes);
     }
     // A malformed block counts as 1 too.
@@ -183,7 +198,8 @@ TEST(ProcessImageOrientation, OrientationOneOrNoneGivesTodaysBytes) {
 }
 
 TEST(ProcessImageOrientation, IgnoredOnRequest) {
-    const std::string photo = WithMarkers(QuadrantJpeg(64, 32, 3), {{0xE1, MakeOrientationExif(true, 6)}});
+    const std::string photo =
+        WithMarkers(QuadrantJpeg(64, 32, 3), {{0xE1, MakeOrientationExif(true, 6)}});
     RunOptions run;
     run.applyOrientation = false;
     Written w = ProcessBytes(L"ignore", photo, Defaults(), run);
@@ -207,38 +223,40 @@ TEST(ProcessImageProfile, SeveralChunksSurviveByteForByteBrokenOnesAreDropped) {
     EXPECT_EQ(ExtractIccProfile(w.bytes), rgb);
 
     // Only the color profile goes by default: no EXIF, XMP, IPTC or comment.
-    for (const Marker& m : ReadMarkers(w.bytes)) EXPECT_TRUE(m.code == 0xE0 || m.code == 0xE2) << m.code;
+    for (const Marker& m : ReadMarkers(w.bytes))
+        EXPECT_TRUE(m.code == 0xE0 || m.code == 0xE2) << m.code;
 
     // A gray output of the color photo does not carry an RGB profile.
     EffectSettings gray = Defaults();
     gray.output.colorMode = kColorGrayscale;
-    EXPECT_EQ(ExtractIccProfile(ProcessBytes(L"icc_gray", WithMarkers(plain, chunks), gray).bytes), "");
+    EXPECT_EQ(ExtractIccProfile(ProcessBytes(L"icc_gray", WithMarkers(plain, chunks), gray).bytes),
+              "");
     // A gray photo with a gray profile keeps it.
     const std::string grayProfile = MakeIccProfile(700, "GRAY");
-    Written g = ProcessBytes(L"icc_gray_gray",
-                             WithMarkers(QuadrantJpeg(64, 32, 1), {{0xE2, IccChunk(1, 1, grayProfile)}}),
-                             Defaults());
+    Written g = ProcessBytes(
+        L"icc_gray_gray",
+        WithMarkers(QuadrantJpeg(64, 32, 1), {{0xE2, IccChunk(1, 1, grayProfile)}}), Defaults());
     EXPECT_EQ(ExtractIccProfile(g.bytes), grayProfile);
 
     // A sequence with a chunk missing is dropped whole.
-    Written broken = ProcessBytes(L"icc_broken", WithMarkers(plain, {chunks[0], chunks[1]}), Defaults());
+    Written broken =
+        ProcessBytes(L"icc_broken", WithMarkers(plain, {chunks[0], chunks[1]}), Defaults());
     ASSERT_TRUE(broken.ok);
     EXPECT_EQ(ExtractIccProfile(broken.bytes), "");
 }
 
 TEST(ProcessImageMetadata, KeptOnRequestWithOrientationOne) {
     const bool big = true;
-    const std::string exif = MakeExifPayload(
-        big,
-        {{0x010F, 2, 11, ExifAscii("CameraMake")},
-         {0x0112, 3, 1, ExifShort(big, 6)},
-         {0x0132, 2, 20, ExifAscii("2026:12:06 09:05:07")}},
-        std::string("\xFF\xD8thumb\xFF\xD9", 9));
+    const std::string exif = MakeExifPayload(big,
+                                             {{0x010F, 2, 11, ExifAscii("CameraMake")},
+                                              {0x0112, 3, 1, ExifShort(big, 6)},
+                                              {0x0132, 2, 20, ExifAscii("2026:12:06 09:05:07")}},
+                                             std::string("\xFF\xD8thumb\xFF\xD9", 9));
     const std::string xmp = std::string("http://ns.adobe.com/xap/1.0/\0", 29) +
                             "<x:xmpmeta><rdf:Description tiff:Orientation=\"6\"/></x:xmpmeta>";
     const std::string iptc = std::string("Photoshop 3.0\0", 14) + "8BIM\x04\x04\0\0\0\0\0\0";
-    const std::string photo = WithMarkers(QuadrantJpeg(64, 32, 3),
-                                          {{0xE1, exif}, {0xE1, xmp}, {0xED, iptc}, {0xFE, "comment"}});
+    const std::string photo = WithMarkers(
+        QuadrantJpeg(64, 32, 3), {{0xE1, exif}, {0xE1, xmp}, {0xED, iptc}, {0xFE, "comment"}});
 
     Written plain = ProcessBytes(L"meta_default", photo, Defaults());
     ASSERT_TRUE(plain.ok);

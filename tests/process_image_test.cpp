@@ -38,13 +38,23 @@ Outcome Process(const std::wstring& source, const std::wstring& folder, EffectSe
 }  // namespace
 
 TEST(ProcessImage, ExtensionRule) {
-    struct Case { const wchar_t* name; bool accepted; } cases[] = {
-        {L"photo.JPG", true},      {L"photo.Jpeg", true},  {L"photo.jfi", true},
-        {L"photo.jpe", true},      {L"photo.JFIF", true},  {L"photo.jif", true},
-        {L"jpg", true},            // no dot: the whole name is the extension
-        {L"photo.jpg.txt", false}, {L"photo.png", false},  {L"photo.", false},
+    struct Case {
+        const wchar_t* name;
+        bool accepted;
+    } cases[] = {
+        {L"photo.JPG", true},
+        {L"photo.Jpeg", true},
+        {L"photo.jfi", true},
+        {L"photo.jpe", true},
+        {L"photo.JFIF", true},
+        {L"photo.jif", true},
+        {L"jpg", true},  // no dot: the whole name is the extension
+        {L"photo.jpg.txt", false},
+        {L"photo.png", false},
+        {L"photo.", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(HasJpegExtension(c.name), c.accepted) << plat::EncodeUtf8(c.name);
+    for (const auto& c : cases)
+        EXPECT_EQ(HasJpegExtension(c.name), c.accepted) << plat::EncodeUtf8(c.name);
 
     EXPECT_EQ(FileNameOffset(L"a/b/c.jpg"), 4u);
 #ifdef _WIN32
@@ -113,33 +123,97 @@ TEST(ProcessImage, PixelSizesApplyToThePictureAsShown) {
         uint32_t fileW, fileH;
         int bytesPerPixel;
     } cases[] = {
-        {L"cat_1001x667.jpg", 0, {kSizeWidth, 500, 0, false}, kRotateNone, kColorOriginal,
-         L"1001 x 667 -> 500 x 333", 500, 333, 3},
-        {L"cat_1001x667.jpg", 0, {kSizeWidth, 300, 0, false}, kRotateCW, kColorOriginal,
-         L"1001 x 667 -> 450 x 300", 300, 450, 3},
+        {L"cat_1001x667.jpg",
+         0,
+         {kSizeWidth, 500, 0, false},
+         kRotateNone,
+         kColorOriginal,
+         L"1001 x 667 -> 500 x 333",
+         500,
+         333,
+         3},
+        {L"cat_1001x667.jpg",
+         0,
+         {kSizeWidth, 300, 0, false},
+         kRotateCW,
+         kColorOriginal,
+         L"1001 x 667 -> 450 x 300",
+         300,
+         450,
+         3},
         // Stored on its side, shown upright as a portrait 667 x 1001.
-        {L"cat_1001x667.jpg", 6, {kSizeWidth, 300, 0, false}, kRotateNone, kColorOriginal,
-         L"1001 x 667 -> 450 x 300", 300, 450, 3},
+        {L"cat_1001x667.jpg",
+         6,
+         {kSizeWidth, 300, 0, false},
+         kRotateNone,
+         kColorOriginal,
+         L"1001 x 667 -> 450 x 300",
+         300,
+         450,
+         3},
         // The same turned CW once more by the user: shown 1001 x 667 again.
-        {L"cat_1001x667.jpg", 6, {kSizeWidth, 300, 0, false}, kRotateCW, kColorOriginal,
-         L"1001 x 667 -> 300 x 200", 300, 200, 3},
-        {L"cat_1001x667.jpg", 8, {kSizeHeight, 0, 100, false}, kRotateNone, kColorOriginal,
-         L"1001 x 667 -> 100 x 67", 67, 100, 3},
-        {L"cat_1001x667.jpg", 0, {kSizeFit, 200, 200, false}, kRotateCCW, kColorGrayscale,
-         L"1001 x 667 -> 200 x 133", 133, 200, 1},
-        {L"cat_1001x667.jpg", 0, {kSizeLongEdge, 2000, 0, false}, kRotateNone, kColorOriginal,
-         L"1001 x 667 -> 1001 x 667", 1001, 667, 3},
-        {L"cat_1001x667.jpg", 0, {kSizeLongEdge, 2000, 0, true}, kRotate180, kColorOriginal,
-         L"1001 x 667 -> 2000 x 1333", 2000, 1333, 3},
-        {L"astronaut_gray.jpg", 0, {kSizeHeight, 0, 100, false}, kRotateNone, kColorSepia1,
-         L"256 x 256 -> 100 x 100", 100, 100, 1},
+        {L"cat_1001x667.jpg",
+         6,
+         {kSizeWidth, 300, 0, false},
+         kRotateCW,
+         kColorOriginal,
+         L"1001 x 667 -> 300 x 200",
+         300,
+         200,
+         3},
+        {L"cat_1001x667.jpg",
+         8,
+         {kSizeHeight, 0, 100, false},
+         kRotateNone,
+         kColorOriginal,
+         L"1001 x 667 -> 100 x 67",
+         67,
+         100,
+         3},
+        {L"cat_1001x667.jpg",
+         0,
+         {kSizeFit, 200, 200, false},
+         kRotateCCW,
+         kColorGrayscale,
+         L"1001 x 667 -> 200 x 133",
+         133,
+         200,
+         1},
+        {L"cat_1001x667.jpg",
+         0,
+         {kSizeLongEdge, 2000, 0, false},
+         kRotateNone,
+         kColorOriginal,
+         L"1001 x 667 -> 1001 x 667",
+         1001,
+         667,
+         3},
+        {L"cat_1001x667.jpg",
+         0,
+         {kSizeLongEdge, 2000, 0, true},
+         kRotate180,
+         kColorOriginal,
+         L"1001 x 667 -> 2000 x 1333",
+         2000,
+         1333,
+         3},
+        {L"astronaut_gray.jpg",
+         0,
+         {kSizeHeight, 0, 100, false},
+         kRotateNone,
+         kColorSepia1,
+         L"256 x 256 -> 100 x 100",
+         100,
+         100,
+         1},
     };
     std::wstring folder = MakeScratchFolder(L"process_sized");
     std::wstring out = MakeScratchFolder(L"process_sized_out");
     for (const Case& c : cases) {
         std::wstring source = JoinPath(folder, c.fixture);
         std::string bytes = ReadWholeFile(TestDataPath(c.fixture));
-        if (c.orientation) bytes = WithMarkers(bytes, {{0xE1, MakeOrientationExif(false, c.orientation)}});
+        if (c.orientation)
+            bytes = WithMarkers(bytes, {{0xE1, MakeOrientationExif(false, c.orientation)}});
         ASSERT_TRUE(WriteWholeFile(source, bytes));
         EffectSettings s = DefaultSettings();
         s.size = c.size;
@@ -167,7 +241,11 @@ TEST(ProcessImage, BadSourcesFailAndLeaveNoOutput) {
     std::wstring folder = MakeScratchFolder(L"process_bad");
     std::wstring out = MakeScratchFolder(L"process_bad_out");
     std::string png = "\x89PNG\r\n\x1a\n" + std::string(64, 'x');
-    struct Case { const wchar_t* name; std::string bytes; const wchar_t* message; } cases[] = {
+    struct Case {
+        const wchar_t* name;
+        std::string bytes;
+        const wchar_t* message;
+    } cases[] = {
         {L"empty.jpg", "", L"Failed to read source file \"empty.jpg\". (Empty input file)"},
         {L"png.jpg", png,
          L"Failed to read source file \"png.jpg\". (Not a JPEG file: starts with 0x89 0x50)"},
@@ -198,7 +276,8 @@ TEST(ProcessImage, LongMessageIsCutToTheBuffer) {
     // The name inside the open-failure message makes it longer than the buffer.
     std::wstring longName = std::wstring(1100, L'z') + L".jpg";
     EffectWorkspace workspace;
-    EXPECT_FALSE(ProcessImage(message, JoinPath(folder, longName), folder, DefaultSettings(), &workspace));
+    EXPECT_FALSE(
+        ProcessImage(message, JoinPath(folder, longName), folder, DefaultSettings(), &workspace));
     EXPECT_EQ(wcslen(message), (size_t)kMessageLength - 1);
     EXPECT_EQ(message[kMessageLength], L'#');  // nothing past the buffer
 }
@@ -211,8 +290,9 @@ bool FailsUnderFileSizeLimit(const std::wstring& source, const std::wstring& out
     struct rlimit limit = {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
     Outcome r = Process(source, out, DefaultSettings());
-    return !r.ok && r.message == L"Failed to write a new file \"big.jpg\". (Output file write "
-                                 L"error --- out of disk space?)";
+    return !r.ok && r.message ==
+                        L"Failed to write a new file \"big.jpg\". (Output file write "
+                        L"error --- out of disk space?)";
 }
 
 TEST(ProcessImage, FailedWriteLeavesNothingBehind) {
@@ -253,7 +333,12 @@ TEST(ProcessImage, OnlyGrayAndColorPicturesReachTheEffects) {
     // and a turn at once. Two components (no known color space) fail
     // before any effect runs; CMYK, with or without Adobe's marker,
     // comes out as RGB.
-    struct Kind { const wchar_t* name; int channels; bool adobe; int written; } kinds[] = {
+    struct Kind {
+        const wchar_t* name;
+        int channels;
+        bool adobe;
+        int written;
+    } kinds[] = {
         {L"gray.jpg", 1, true, 1}, {L"two.jpg", 2, true, 0},         {L"rgb.jpg", 3, true, 3},
         {L"cmyk.jpg", 4, true, 3}, {L"plain_cmyk.jpg", 4, false, 3},
     };

@@ -11,19 +11,22 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 Rgb Channels(PackedColor c) { return {PackedRed(c), PackedGreen(c), PackedBlue(c)}; }
-void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+void PrintTo(const Rgb& c, std::ostream* os) {
+    *os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 TEST(HsvToPackedColorTest, ListedHues) {
     struct Case {
         int hue, saturation;
         Rgb rgb;
     } cases[] = {
-        {0, 255, {255, 0, 0}},     {0, 128, {255, 127, 127}}, {43, 255, {254, 255, 0}},
+        {0, 255, {255, 0, 0}},     {0, 128, {255, 127, 127}},   {43, 255, {254, 255, 0}},
         {85, 255, {2, 255, 0}},    {128, 128, {127, 255, 255}}, {170, 255, {0, 4, 255}},
-        {213, 255, {254, 0, 255}}, {214, 255, {255, 0, 252}}, {255, 255, {255, 0, 6}},
+        {213, 255, {254, 0, 255}}, {214, 255, {255, 0, 252}},   {255, 255, {255, 0, 6}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Channels(HsvToPackedColor(c.hue, c.saturation)), c.rgb) << c.hue << "," << c.saturation;
+        EXPECT_EQ(Channels(HsvToPackedColor(c.hue, c.saturation)), c.rgb)
+            << c.hue << "," << c.saturation;
     EXPECT_EQ(HsvToPackedColor(0, 255), 0x0000FFu);
 }
 

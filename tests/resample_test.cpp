@@ -29,7 +29,8 @@ std::vector<double> Weights(int at, int inSide, int outSide) {
     const double centre = (at + 0.5) * scale - 0.5;
     std::vector<double> weights(inSide, 0.0);
     double sum = 0;
-    for (int i = (int)std::floor(centre - 2 * stretch) - 1; i <= (int)std::ceil(centre + 2 * stretch) + 1; ++i) {
+    for (int i = (int)std::floor(centre - 2 * stretch) - 1;
+         i <= (int)std::ceil(centre + 2 * stretch) + 1; ++i) {
         double w = CatmullRom((i - centre) / stretch);
         weights[i < 0 ? 0 : i >= inSide ? inSide - 1 : i] += w;
         sum += w;
@@ -88,7 +89,8 @@ double MeanDifference(const ImageRows& a, const ImageRows& b) {
     double sum = 0;
     const size_t rowBytes = (size_t)a.width * a.bytesPerPixel;
     for (uint32_t y = 0; y < a.height; ++y)
-        for (size_t i = 0; i < rowBytes; ++i) sum += std::abs((int)a.rows[y][i] - (int)b.rows[y][i]);
+        for (size_t i = 0; i < rowBytes; ++i)
+            sum += std::abs((int)a.rows[y][i] - (int)b.rows[y][i]);
     return sum / ((double)rowBytes * a.height);
 }
 
@@ -97,20 +99,22 @@ double MeanDifference(const ImageRows& a, const ImageRows& b) {
 // Random pixels are the hardest case: every overshoot of the kernel is met
 // and clamped somewhere. The vectorised loops give the plain loops' bytes.
 TEST(Resample, MatchesTheTwoDimensionalFilterWithinOneLevel) {
-    struct Case { int inW, inH, channels, outW, outH; } cases[] = {
-        {96, 64, 3, 61, 41},   // a little smaller, as after a DCT-scaled decode
-        {97, 65, 3, 24, 16},   // a quarter and a bit
-        {64, 48, 1, 40, 30},   // gray
-        {40, 30, 3, 97, 71},   // enlarged
-        {120, 10, 3, 23, 2},   // a panorama
-        {1, 1, 3, 5, 3},       // one pixel spread out
-        {37, 23, 3, 1, 1},     // everything into one pixel
-        {1, 50, 1, 1, 17},     // one column
-        {30, 20, 3, 30, 9},    // one side kept
-        {2, 3, 3, 7, 2},       // two columns: one tap pair
-        {700, 9, 3, 233, 4},   // 3 x down: many taps across
-        {700, 9, 1, 101, 4},   // the same in gray
-        {2, 5, 1, 9, 3},       // gray, two columns
+    struct Case {
+        int inW, inH, channels, outW, outH;
+    } cases[] = {
+        {96, 64, 3, 61, 41},  // a little smaller, as after a DCT-scaled decode
+        {97, 65, 3, 24, 16},  // a quarter and a bit
+        {64, 48, 1, 40, 30},  // gray
+        {40, 30, 3, 97, 71},  // enlarged
+        {120, 10, 3, 23, 2},  // a panorama
+        {1, 1, 3, 5, 3},      // one pixel spread out
+        {37, 23, 3, 1, 1},    // everything into one pixel
+        {1, 50, 1, 1, 17},    // one column
+        {30, 20, 3, 30, 9},   // one side kept
+        {2, 3, 3, 7, 2},      // two columns: one tap pair
+        {700, 9, 3, 233, 4},  // 3 x down: many taps across
+        {700, 9, 1, 101, 4},  // the same in gray
+        {2, 5, 1, 9, 3},      // gray, two columns
     };
     for (const Case& c : cases) {
         TestPicture in(c.inW, c.inH, c.channels);
@@ -137,7 +141,10 @@ TEST(Resample, FlatPictureStaysFlat) {
 // photo the mean difference is about 1.5 levels at 1/2 and 2.4 at 1/4; the
 // bound is 3 levels of 255.
 TEST(Resample, DctScaledDecodeIsCloseToTheFullDecodeFiltered) {
-    struct Case { unsigned num, denom; uint32_t outW, outH; } cases[] = {
+    struct Case {
+        unsigned num, denom;
+        uint32_t outW, outH;
+    } cases[] = {
         {1, 2, 400, 267},  // 1001 x 667 at 1/2 is 501 x 334
         {1, 4, 200, 133},  // at 1/4, 251 x 167
     };
@@ -150,8 +157,12 @@ TEST(Resample, DctScaledDecodeIsCloseToTheFullDecodeFiltered) {
         }
         {
             plat::File file = plat::OpenForReading(TestDataPath(L"cat_1001x667.jpg"));
-            ASSERT_EQ(DecodeJpeg(&file, [&](const DecodedJpeg&) { return DctScale{c.num, c.denom}; },
-                                 false, &scaled),
+            ASSERT_EQ(DecodeJpeg(
+                          &file,
+                          [&](const DecodedJpeg&) {
+                              return DctScale{c.num, c.denom};
+                          },
+                          false, &scaled),
                       DecodeStatus::kOk);
         }
         ImageRowsHolder holdFull(&full.image), holdScaled(&scaled.image);

@@ -70,8 +70,9 @@ TEST(RotateRows, EverySourcePixelLandsWhereTheTableSays) {
             if (size.w > 3) src.FillRandom(11);
             TestPicture before = src;
             for (const auto& c : cases) {
-                SCOPED_TRACE(::testing::Message() << "turn " << c.rotation << ", " << size.w << " x "
-                                                  << size.h << ", " << channels << " channels");
+                SCOPED_TRACE(::testing::Message()
+                             << "turn " << c.rotation << ", " << size.w << " x " << size.h << ", "
+                             << channels << " channels");
                 TestPicture dst = Turn(src, c.rotation);
                 ASSERT_EQ(dst.width, c.swaps ? size.h : size.w);
                 ASSERT_EQ(dst.height, c.swaps ? size.w : size.h);
@@ -79,8 +80,8 @@ TEST(RotateRows, EverySourcePixelLandsWhereTheTableSays) {
                 for (int y = 0; y < size.h; ++y)
                     for (int x = 0; x < size.w; ++x) {
                         const uint8_t* from = src.At(x, y);
-                        const uint8_t* to = dst.At(c.landX(x, y, size.w, size.h),
-                                                   c.landY(x, y, size.w, size.h));
+                        const uint8_t* to =
+                            dst.At(c.landX(x, y, size.w, size.h), c.landY(x, y, size.w, size.h));
                         for (int k = 0; k < channels; ++k) ASSERT_EQ(to[k], from[k]);
                     }
                 EXPECT_EQ(src, before);  // the source is left unchanged

@@ -12,29 +12,33 @@ SizeTarget Height(uint32_t n, bool enlarge = false) { return {kSizeHeight, 0, n,
 }  // namespace
 
 TEST(SizePlan, OutputSizeOfAShownPicture) {
-    struct Case { uint32_t w, h; SizeTarget target; uint32_t outW, outH; } cases[] = {
+    struct Case {
+        uint32_t w, h;
+        SizeTarget target;
+        uint32_t outW, outH;
+    } cases[] = {
         {6000, 4000, LongEdge(1920), 1920, 1280},
         {4000, 6000, LongEdge(1920), 1280, 1920},
-        {6000, 4000, Fit(800, 800), 800, 533},       // 533.3
-        {6000, 4000, Fit(1920, 1080), 1620, 1080},   // the height decides
+        {6000, 4000, Fit(800, 800), 800, 533},      // 533.3
+        {6000, 4000, Fit(1920, 1080), 1620, 1080},  // the height decides
         {6000, 4000, Width(800), 800, 533},
         {6000, 4000, Height(600), 900, 600},
-        {1000, 3, Width(500), 500, 2},               // 1.5 rounds up
+        {1000, 3, Width(500), 500, 2},  // 1.5 rounds up
         {1001, 667, Width(500), 500, 333},
-        {12000, 1000, Fit(1920, 1920), 1920, 160},   // a panorama
-        {12000, 1000, Width(5), 5, 1},               // at least one pixel
+        {12000, 1000, Fit(1920, 1920), 1920, 160},  // a panorama
+        {12000, 1000, Width(5), 5, 1},              // at least one pixel
         {1000, 12000, LongEdge(6), 1, 6},
-        {1920, 1280, LongEdge(1920), 1920, 1280},    // already the size
+        {1920, 1280, LongEdge(1920), 1920, 1280},  // already the size
         {1, 1, Fit(1, 1), 1, 1},
-        {1, 1, Width(800), 1, 1},                    // smaller: kept as it is
+        {1, 1, Width(800), 1, 1},  // smaller: kept as it is
         {1, 1, Width(800, true), 800, 800},
         {640, 480, LongEdge(1920), 640, 480},
         {640, 480, LongEdge(1920, true), 1920, 1440},
-        {640, 480, Fit(2000, 600), 640, 480},        // fits inside
+        {640, 480, Fit(2000, 600), 640, 480},  // fits inside
         {640, 480, Fit(2000, 600, true), 800, 600},
-        {640, 480, Height(240, true), 320, 240},     // enlarge never stops a reduction
+        {640, 480, Height(240, true), 320, 240},          // enlarge never stops a reduction
         {12000, 1000, Height(65500, true), 65500, 5458},  // no side above 65500
-        {6000, 4000, SizeTarget{}, 6000, 4000},      // no target
+        {6000, 4000, SizeTarget{}, 6000, 4000},           // no target
     };
     for (const Case& c : cases) {
         uint32_t w = 0, h = 0;

@@ -38,9 +38,12 @@ Plane ReferenceMask(int width, int height, int shape, int thickness) {
     int o = kOffsetShift[shape][thickness] < 0 ? 0 : m >> kOffsetShift[shape][thickness];
     if (shape == 1) o = -o;
     int l;
-    if (shape == 0) l = thickness == 2 ? (m >> 3) + (m >> 4) : m >> 3;
-    else if (shape == 1) l = m >> 1;
-    else l = thickness == 0 ? m >> 3 : (thickness == 1 ? (m >> 4) + (m >> 3) : m >> 2);
+    if (shape == 0)
+        l = thickness == 2 ? (m >> 3) + (m >> 4) : m >> 3;
+    else if (shape == 1)
+        l = m >> 1;
+    else
+        l = thickness == 0 ? m >> 3 : (thickness == 1 ? (m >> 4) + (m >> 3) : m >> 2);
     std::vector<int> ramp(l + 1);
     for (int i = 0; i <= l; ++i) ramp[i] = (int)(255.0 * std::sin(i * 1.5707963267948966 / l));
     ramp[0] = 0;
@@ -70,7 +73,8 @@ Plane ReferenceMask(int width, int height, int shape, int thickness) {
                     }
                 }
                 const uint8_t v = (uint8_t)ramp[l - 1 - k];
-                p[y][x] = p[y][width - 1 - x] = p[height - 1 - y][x] = p[height - 1 - y][width - 1 - x] = v;
+                p[y][x] = p[y][width - 1 - x] = p[height - 1 - y][x] =
+                    p[height - 1 - y][width - 1 - x] = v;
             }
         }
         return p;
@@ -79,14 +83,18 @@ Plane ReferenceMask(int width, int height, int shape, int thickness) {
     const int a = hw - l - o, b = hh - l - o;
     const bool landscape = height <= width;
     // get/set by (line, position): rows for landscape, columns for portrait.
-    auto at = [&](int line, int pos) -> uint8_t& { return landscape ? p[line][pos] : p[pos][line]; };
+    auto at = [&](int line, int pos) -> uint8_t& {
+        return landscape ? p[line][pos] : p[pos][line];
+    };
     const int lines = landscape ? height : width, positions = landscape ? width : height;
     const int hl = landscape ? hh : hw, hp = landscape ? hw : hh;
     const int lineAxis = landscape ? b : a, posAxis = landscape ? a : b;
     for (int i = 0; i < lineAxis && i <= hl; ++i) {
-        int e = (int)std::sqrt((double)posAxis * posAxis * (1 - (double)i * i / ((double)lineAxis * lineAxis)));
+        int e = (int)std::sqrt((double)posAxis * posAxis *
+                               (1 - (double)i * i / ((double)lineAxis * lineAxis)));
         e = std::min(hp, e);
-        for (int q = hp - e; q <= positions - 1 - (hp - e); ++q) at(hl - i, q) = at(lines - 1 - (hl - i), q) = 255;
+        for (int q = hp - e; q <= positions - 1 - (hp - e); ++q)
+            at(hl - i, q) = at(lines - 1 - (hl - i), q) = 255;
     }
     for (int k = 1; k <= l - 1; ++k) {
         const int j = lineAxis + k;
@@ -250,7 +258,8 @@ TEST_P(VignetteBlendTest, Values) {
         TestPicture p(640, 480, channels);
         std::fill(p.pixels.begin(), p.pixels.end(), (uint8_t)c.old);
         VignetteMask mask;
-        ApplyVignette(&mask, p.Rows(), 640, 480, c.gray != 0, c.color, kVignetteFrame, kVignetteMedium);
+        ApplyVignette(&mask, p.Rows(), 640, 480, c.gray != 0, c.color, kVignetteFrame,
+                      kVignetteMedium);
         EXPECT_EQ(p.At(74, 240)[0], c.expectedAtRampEnd) << c.what;
         EXPECT_EQ(p.At(0, 240)[0], c.expectedAtSolid) << c.what;
     }

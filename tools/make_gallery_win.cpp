@@ -58,16 +58,18 @@ int wmain(int argc, wchar_t** argv) {
     ReleaseDC(nullptr, screen);
     DeleteObject(sample);
     for (int i = 0; i < side * side; i++)
-        gray[i] = (uint8_t)(pixels[3 * i + 2] * 0.29899999499320984 +
-                            pixels[3 * i + 1] * 0.5870000123977661 +
-                            pixels[3 * i] * 0.11400000005960464);
+        gray[i] =
+            (uint8_t)(pixels[3 * i + 2] * 0.29899999499320984 +
+                      pixels[3 * i + 1] * 0.5870000123977661 + pixels[3 * i] * 0.11400000005960464);
 
     const Shot shots[] = {
         {L"gallery_original.jpg", [](EffectSettings&) {}},
         {L"gallery_vivid4.jpg", [](EffectSettings& s) { s.output.colorMode = kColorVivid4; }},
         {L"gallery_fade2.jpg", [](EffectSettings& s) { s.output.colorMode = kColorFade2; }},
-        {L"gallery_natural_sepia.jpg", [](EffectSettings& s) { s.output.colorMode = kColorNaturalSepia; }},
-        {L"gallery_blue_sepia.jpg", [](EffectSettings& s) { s.output.colorMode = kColorBlueSepia; }},
+        {L"gallery_natural_sepia.jpg",
+         [](EffectSettings& s) { s.output.colorMode = kColorNaturalSepia; }},
+        {L"gallery_blue_sepia.jpg",
+         [](EffectSettings& s) { s.output.colorMode = kColorBlueSepia; }},
         {L"gallery_mono_color.jpg",
          [](EffectSettings& s) {
              s.output.colorMode = kColorMonoColor;
@@ -113,7 +115,8 @@ int wmain(int argc, wchar_t** argv) {
         if (settings.output.colorMode == kColorGrayscale) {
             std::vector<uint8_t> work(side * side);
             RenderPreview(side, gray.data(), work.data(), side, settings);
-            for (int i = 0; i < side * side; i++) out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = work[i];
+            for (int i = 0; i < side * side; i++)
+                out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = work[i];
         } else {
             RenderPreview(side, pixels.data(), out.data(), side, settings);
         }

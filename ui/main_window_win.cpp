@@ -192,7 +192,8 @@ std::wstring FormatTitle(const wchar_t* base, bool compactView, const plat::Loca
 }
 
 void UpdateTitleClock(HWND window) {
-    SetWindowTextW(window, FormatTitle(Ui().titleBase, Ui().compactView, plat::GetLocalClock()).c_str());
+    SetWindowTextW(window,
+                   FormatTitle(Ui().titleBase, Ui().compactView, plat::GetLocalClock()).c_str());
 }
 
 UINT CommandForKey(WPARAM key) {

@@ -19,20 +19,19 @@ const UINT kContrastItems[] = {IDM_CONTRAST_ORIGINAL, IDM_CONTRAST_AUTO,   IDM_C
                                IDM_CONTRAST_LEVEL5,   IDM_CONTRAST_LEVEL6};
 const UINT kBlurItems[] = {IDM_BLUR_NONE,  IDM_BLUR_SOFT_FOCUS, IDM_BLUR_SUPER_SOFT_FOCUS,
                            IDM_BLUR_LIGHT, IDM_BLUR_MEDIUM,     IDM_BLUR_STRONG};
-const UINT kColorModeItems[] = {
-    IDM_COLOR_ORIGINAL, IDM_COLOR_VIVID1,        IDM_COLOR_VIVID2,     IDM_COLOR_VIVID3,
-    IDM_COLOR_VIVID4,   IDM_COLOR_FADE1,         IDM_COLOR_FADE2,      IDM_COLOR_FADE3,
-    IDM_COLOR_FADE4,    IDM_COLOR_NATURAL_SEPIA, IDM_COLOR_BLUE_SEPIA, IDM_COLOR_SEPIA1,
-    IDM_COLOR_SEPIA2,   IDM_COLOR_SEPIA3,        IDM_COLOR_MONO,       IDM_COLOR_NEGATIVE,
-    IDM_COLOR_GRAYSCALE};
+const UINT kColorModeItems[] = {IDM_COLOR_ORIGINAL,      IDM_COLOR_VIVID1,     IDM_COLOR_VIVID2,
+                                IDM_COLOR_VIVID3,        IDM_COLOR_VIVID4,     IDM_COLOR_FADE1,
+                                IDM_COLOR_FADE2,         IDM_COLOR_FADE3,      IDM_COLOR_FADE4,
+                                IDM_COLOR_NATURAL_SEPIA, IDM_COLOR_BLUE_SEPIA, IDM_COLOR_SEPIA1,
+                                IDM_COLOR_SEPIA2,        IDM_COLOR_SEPIA3,     IDM_COLOR_MONO,
+                                IDM_COLOR_NEGATIVE,      IDM_COLOR_GRAYSCALE};
 const UINT kRotationItems[] = {IDM_ROTATE_NONE, IDM_ROTATE_CW,    IDM_ROTATE_CCW,
                                IDM_ROTATE_180,  IDM_ROTATE_HFLIP, IDM_ROTATE_VFLIP};
 const UINT kVignetteColorItems[] = {IDM_VIGNETTE_NONE, IDM_VIGNETTE_WHITE, IDM_VIGNETTE_BLACK,
                                     IDM_VIGNETTE_CUSTOM};
 const UINT kVignetteShapeItems[] = {IDM_VIGNETTE_FRAME, IDM_VIGNETTE_OUTER_ELLIPSE,
                                     IDM_VIGNETTE_INNER_ELLIPSE};
-const UINT kVignetteThicknessItems[] = {IDM_VIGNETTE_THIN, IDM_VIGNETTE_MEDIUM,
-                                        IDM_VIGNETTE_THICK};
+const UINT kVignetteThicknessItems[] = {IDM_VIGNETTE_THIN, IDM_VIGNETTE_MEDIUM, IDM_VIGNETTE_THICK};
 const UINT kSpecialEffectItems[] = {IDM_EFFECT_NONE, IDM_EFFECT_OUTLINE_SHADOW};
 const UINT kViewItems[] = {IDM_VIEW_COMPACT, IDM_VIEW_LARGE};
 
@@ -127,7 +126,8 @@ UINT CheckedItemOf(MarkGroup group) {
     case MarkGroup::kVignette:
         return kVignetteColorItems[GetVignetteColor(o)];
     case MarkGroup::kSpecialEffect:
-        return o.specialEffect == kSpecialOutlineShadow ? IDM_EFFECT_OUTLINE_SHADOW : IDM_EFFECT_NONE;
+        return o.specialEffect == kSpecialOutlineShadow ? IDM_EFFECT_OUTLINE_SHADOW
+                                                        : IDM_EFFECT_NONE;
     case MarkGroup::kView:
         return Ui().compactView ? IDM_VIEW_COMPACT : IDM_VIEW_LARGE;
     }
@@ -171,7 +171,8 @@ void RefreshMarkGroup(HWND mainWindow, MarkGroup group, bool redraw) {
             // but their checks stay for when it is turned on again.
             UINT state = o.vignetteOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED);
             for (UINT item : kVignetteShapeItems) EnableMenuItem(menu, item, MF_BYCOMMAND | state);
-            for (UINT item : kVignetteThicknessItems) EnableMenuItem(menu, item, MF_BYCOMMAND | state);
+            for (UINT item : kVignetteThicknessItems)
+                EnableMenuItem(menu, item, MF_BYCOMMAND | state);
             break;
         }
         case MarkGroup::kSpecialEffect:

@@ -8,8 +8,17 @@
 #include "options/output_options.h"
 
 // The check-mark groups of the menu.
-enum class MarkGroup { kScale, kQuality, kContrast, kBlur, kColorMode, kRotation, kVignette,
-                       kSpecialEffect, kView };
+enum class MarkGroup {
+    kScale,
+    kQuality,
+    kContrast,
+    kBlur,
+    kColorMode,
+    kRotation,
+    kVignette,
+    kSpecialEffect,
+    kView
+};
 
 // Sets one group from the live settings (and the view size); with redraw
 // the preview is then invalidated without erasing.

@@ -123,7 +123,8 @@ void RefreshLabels(HWND dialog) {
 
 void PaintSwatches(HWND dialog) {
     ScopedPaint paint(dialog);
-    for (const Swatch& swatch : kSwatches) DrawSwatch(dialog, paint.Get(), swatch.frame, Live().*swatch.color);
+    for (const Swatch& swatch : kSwatches)
+        DrawSwatch(dialog, paint.Get(), swatch.frame, Live().*swatch.color);
 }
 
 // A click on a swatch picks its layer's custom color and selects Custom,

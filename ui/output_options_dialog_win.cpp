@@ -81,7 +81,8 @@ void RefreshControls(HWND dialog) {
     const OutputOptions& o = Live();
     for (const PlainList& list : kPlainLists)
         SendDlgItemMessageW(dialog, list.id, CB_SETCURSEL, (WPARAM)(o.*list.field), 0);
-    SendDlgItemMessageW(dialog, IDC_OPT_VIGNETTE_COLOR, CB_SETCURSEL, (WPARAM)GetVignetteColor(o), 0);
+    SendDlgItemMessageW(dialog, IDC_OPT_VIGNETTE_COLOR, CB_SETCURSEL, (WPARAM)GetVignetteColor(o),
+                        0);
     EnableWindow(GetDlgItem(dialog, IDC_OPT_VIGNETTE_SHAPE), o.vignetteOn != 0);
     EnableWindow(GetDlgItem(dialog, IDC_OPT_VIGNETTE_THICKNESS), o.vignetteOn != 0);
 }
@@ -92,7 +93,8 @@ void PaintSwatches(HWND dialog) {
     ScopedPaint paint(dialog);
     const OutputOptions& o = Live();
     if (o.vignetteOn) DrawSwatch(dialog, paint.Get(), IDC_OPT_VIGNETTE_SWATCH, o.vignetteColor);
-    if (o.colorMode == kColorMonoColor) DrawSwatch(dialog, paint.Get(), IDC_OPT_MONO_SWATCH, o.monoColor);
+    if (o.colorMode == kColorMonoColor)
+        DrawSwatch(dialog, paint.Get(), IDC_OPT_MONO_SWATCH, o.monoColor);
 }
 
 // The vignette color list: None, White and Black write the record at once;
@@ -170,7 +172,8 @@ void OnClick(HWND dialog, LPARAM position) {
         PackedColor* color;
         void (*select)(OutputOptions&);
     } swatches[] = {
-        {IDC_OPT_MONO_SWATCH, &o.monoColor, [](OutputOptions& x) { x.colorMode = kColorMonoColor; }},
+        {IDC_OPT_MONO_SWATCH, &o.monoColor,
+         [](OutputOptions& x) { x.colorMode = kColorMonoColor; }},
         {IDC_OPT_VIGNETTE_SWATCH, &o.vignetteColor, [](OutputOptions& x) { x.vignetteOn = 1; }},
     };
     for (const auto& swatch : swatches) {

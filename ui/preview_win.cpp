@@ -141,8 +141,8 @@ void PaintPreview(HDC dc, bool compactView) {
         if (!p.samplePixels) {
             p.samplePixels = Allocate(pixelCount * 3);
             if (p.samplePixels) {
-                GetDIBits(memory.Get(), p.sampleBitmap.Get(), 0, (UINT)height,
-                          p.samplePixels.get(), &info, DIB_RGB_COLORS);
+                GetDIBits(memory.Get(), p.sampleBitmap.Get(), 0, (UINT)height, p.samplePixels.get(),
+                          &info, DIB_RGB_COLORS);
                 if (!p.graySample) {
                     p.graySample = Allocate(pixelCount);
                     if (p.graySample) {
@@ -174,8 +174,8 @@ void PaintPreview(HDC dc, bool compactView) {
                 rendered = true;
             }
             if (rendered)
-                SetDIBits(memory.Get(), p.sampleBitmap.Get(), 0, (UINT)height,
-                          p.outputPixels.get(), &info, DIB_RGB_COLORS);
+                SetDIBits(memory.Get(), p.sampleBitmap.Get(), 0, (UINT)height, p.outputPixels.get(),
+                          &info, DIB_RGB_COLORS);
         }
     }
 

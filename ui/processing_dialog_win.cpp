@@ -101,8 +101,8 @@ std::vector<HANDLE> g_workers;  // thread handles of runs not yet waited for
 class ComApartment {
 public:
     ComApartment()
-        : ready_(SUCCEEDED(CoInitializeEx(nullptr,
-                                          COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+        : ready_(SUCCEEDED(
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
     ~ComApartment() {
         if (ready_) CoUninitialize();
     }
@@ -244,8 +244,8 @@ INT_PTR RunProcessingDialog(HWND owner, std::unique_ptr<BatchItems> items,
     run->jobs = ProcessingJobs();
     // The dialog borrows this reference: DialogBoxParamW returns only after
     // the dialog is destroyed.
-    return DialogBoxParamW(Ui().instance, MAKEINTRESOURCEW(IDD_PROCESSING), owner,
-                           ProcessingProc, (LPARAM)&run);
+    return DialogBoxParamW(Ui().instance, MAKEINTRESOURCEW(IDD_PROCESSING), owner, ProcessingProc,
+                           (LPARAM)&run);
 }
 
 void SetProcessingJobs(int jobs) { g_jobs = jobs < 0 ? 0 : jobs; }

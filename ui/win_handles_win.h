@@ -87,7 +87,8 @@ private:
 // Selects an object into a device context and selects the previous one back.
 class ScopedSelect {
 public:
-    ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
+    ScopedSelect(HDC dc, HGDIOBJ object)
+        : dc_(dc), previous_(object ? SelectObject(dc, object) : nullptr) {}
     ~ScopedSelect() {
         if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
     }
@@ -106,7 +107,9 @@ public:
     ScopedHandle() = default;
     explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
     ~ScopedHandle() { Reset(); }
-    ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.handle_) {
+        other.handle_ = nullptr;
+    }
     ScopedHandle& operator=(ScopedHandle&& other) noexcept {
         if (this != &other) {
             Reset();

@@ -171,7 +171,8 @@ bool ListFolder(const std::wstring& path, std::vector<FolderEntry>* entries) {
         item.hidden = name[0] == '.';
         // A link counts as what it leads to.
         struct stat st;
-        std::string full = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+        std::string full =
+            folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
         item.folder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         entries->push_back(std::move(item));
     }
@@ -252,7 +253,8 @@ bool StreamIsTerminal(Stream stream) {
 
 int TerminalColumns(Stream stream) {
     struct winsize size;
-    if (ioctl(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+    if (ioctl(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
     return size.ws_col;
 }
 

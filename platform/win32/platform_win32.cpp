@@ -11,9 +11,7 @@ namespace {
 
 HANDLE H(intptr_t handle) { return (HANDLE)handle; }
 
-File FromHandle(HANDLE h) {
-    return h == INVALID_HANDLE_VALUE ? File() : File((intptr_t)h);
-}
+File FromHandle(HANDLE h) { return h == INVALID_HANDLE_VALUE ? File() : File((intptr_t)h); }
 
 }  // namespace
 
@@ -175,8 +173,9 @@ bool ListFolder(const std::wstring& path, std::vector<FolderEntry>* entries) {
 
 bool GetFolderIdentity(const std::wstring& path, FolderIdentity* identity) {
     // Opening a folder needs the backup-semantics flag; no access is asked.
-    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle =
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     bool ok = GetFileInformationByHandle(handle, &info) != 0;

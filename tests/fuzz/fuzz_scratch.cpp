@@ -16,8 +16,8 @@ namespace {
 struct Scratch {
     std::filesystem::path folder;
     Scratch() {
-        folder = std::filesystem::temp_directory_path() /
-                 ("vr-fuzz-" + std::to_string((long)getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("vr-fuzz-" + std::to_string((long)getpid()));
         std::filesystem::create_directories(folder);
     }
     ~Scratch() {

@@ -88,8 +88,7 @@ void ReadMarkerList(const uint8_t* data, size_t size, const Choice& c) {
         ReadPhotoMetadata(markers, &metadata);
         if (metadata.orientation < 1 || metadata.orientation > 8)
             FuzzPropertyFailed("orientation outside 1..8");
-        for (bool gray : {false, true})
-            MarkersForOutput(metadata, gray, c.run.keepMetadata);
+        for (bool gray : {false, true}) MarkersForOutput(metadata, gray, c.run.keepMetadata);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -118,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wchar_t message[kMessageLength];
     wmemset(message, L'#', kMessageLength);
     FileWarnings warnings;
-    const bool ok = ProcessImage(message, source, output, c.settings, &workspace, c.run,
-                                 &warnings, &budget);
+    const bool ok =
+        ProcessImage(message, source, output, c.settings, &workspace, c.run, &warnings, &budget);
     if (wmemchr(message, 0, kMessageLength) == nullptr || message[0] == 0)
         FuzzPropertyFailed("no message");
     const bool exists = plat::GetPathAttributes(written) != plat::kAttrInvalid;

@@ -32,7 +32,8 @@ inline HWND FindActiveWindow(const std::wstring& title) {
         GetCurrentThreadId(),
         [](HWND window, LPARAM context) -> BOOL {
             auto* s = (Search*)context;
-            if (IsWindowVisible(window) && IsWindowEnabled(window) && WindowText(window) == *s->title) {
+            if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+                WindowText(window) == *s->title) {
                 s->found = window;
                 return FALSE;
             }
@@ -84,7 +85,8 @@ private:
         if (GetTickCount() - start_ > timeoutMs_) {
             timedOut_ = true;
             for (const Step& step : steps_)
-                if (HWND window = FindActiveWindow(step.title)) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+                if (HWND window = FindActiveWindow(step.title))
+                    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
         } else if (next_ < steps_.size()) {
             if (HWND window = FindActiveWindow(steps_[next_].title)) {
                 const Step& step = steps_[next_++];
@@ -128,7 +130,9 @@ inline std::wstring SelectedText(HWND dialog, int list) {
 
 inline void Click(HWND dialog, int button) { SendDlgItemMessageW(dialog, button, BM_CLICK, 0, 0); }
 
-inline bool IsChecked(HWND dialog, int button) { return IsDlgButtonChecked(dialog, button) == BST_CHECKED; }
+inline bool IsChecked(HWND dialog, int button) {
+    return IsDlgButtonChecked(dialog, button) == BST_CHECKED;
+}
 
 // The center of a control in its dialog's client coordinates.
 inline POINT ControlCenter(HWND dialog, int control) {
@@ -178,7 +182,8 @@ struct ScreenShot {
     std::vector<uint8_t> bgr;
 
     COLORREF At(POINT screen) const {
-        const uint8_t* p = &bgr[(size_t)(screen.y - area.top) * stride + (screen.x - area.left) * 3];
+        const uint8_t* p =
+            &bgr[(size_t)(screen.y - area.top) * stride + (screen.x - area.left) * 3];
         return RGB(p[2], p[1], p[0]);
     }
 };
@@ -195,10 +200,12 @@ inline ScreenShot CaptureScreen(RECT area) {
     ScopedGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.Get(), shot.width, shot.height));
     {
         ScopedSelect use(memory.Get(), bitmap.Get());
-        BitBlt(memory.Get(), 0, 0, shot.width, shot.height, screen.Get(), area.left, area.top, SRCCOPY);
+        BitBlt(memory.Get(), 0, 0, shot.width, shot.height, screen.Get(), area.left, area.top,
+               SRCCOPY);
     }
     BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), shot.width, -shot.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    info.bmiHeader = {
+        sizeof(BITMAPINFOHEADER), shot.width, -shot.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
     GetDIBits(memory.Get(), bitmap.Get(), 0, shot.height, shot.bgr.data(), &info, DIB_RGB_COLORS);
     return shot;
 }
@@ -210,8 +217,17 @@ inline void SaveArtifact(const ScreenShot& shot, const std::string& name) {
     std::string path = "artifacts/" + name + ".bmp";
     FILE* file = fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr) << path;
-    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), shot.width, -shot.height, 1, 24, BI_RGB,
-                            (DWORD)shot.bgr.size(), 0, 0, 0, 0};
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER),
+                            shot.width,
+                            -shot.height,
+                            1,
+                            24,
+                            BI_RGB,
+                            (DWORD)shot.bgr.size(),
+                            0,
+                            0,
+                            0,
+                            0};
     BITMAPFILEHEADER fileHeader{};
     fileHeader.bfType = 0x4D42;  // "BM"
     fileHeader.bfOffBits = sizeof fileHeader + sizeof header;
@@ -227,7 +243,8 @@ inline void SaveArtifact(const ScreenShot& shot, const std::string& name) {
 // loop, so capture in a later step.
 inline void RepaintForCapture(HWND mainWindow, HWND dialog) {
     RedrawWindow(mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(dialog, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 // The screen under the dialog and the main window together.
@@ -263,8 +280,9 @@ protected:
 // window classes: the dialog is created hidden, without its procedure.
 inline std::map<int, std::wstring> ControlsOfTemplate(HWND owner, int templateId) {
     std::map<int, std::wstring> controls;
-    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner,
-                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    HWND dialog = CreateDialogParamW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), owner,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
     if (!dialog) return controls;
     EnumChildWindows(
         dialog,

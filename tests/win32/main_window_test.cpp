@@ -484,8 +484,10 @@ TEST_F(MenuTest, OptionCommandsSetTheirFieldAndMoveTheCheck) {
          [](const OutputOptions& o) { return o.blur == kBlurSuperSoftFocus; }},
         {IDM_BLUR_STRONG, [](const OutputOptions& o) { return o.blur == kBlurStrong; }},
         {IDM_COLOR_FADE4, [](const OutputOptions& o) { return o.colorMode == kColorFade4; }},
-        {IDM_COLOR_BLUE_SEPIA, [](const OutputOptions& o) { return o.colorMode == kColorBlueSepia; }},
-        {IDM_COLOR_GRAYSCALE, [](const OutputOptions& o) { return o.colorMode == kColorGrayscale; }},
+        {IDM_COLOR_BLUE_SEPIA,
+         [](const OutputOptions& o) { return o.colorMode == kColorBlueSepia; }},
+        {IDM_COLOR_GRAYSCALE,
+         [](const OutputOptions& o) { return o.colorMode == kColorGrayscale; }},
         {IDM_ROTATE_CCW, [](const OutputOptions& o) { return o.rotation == kRotateCCW; }},
         {IDM_ROTATE_VFLIP, [](const OutputOptions& o) { return o.rotation == kRotateVFlip; }},
         {IDM_VIGNETTE_BLACK,
@@ -494,7 +496,8 @@ TEST_F(MenuTest, OptionCommandsSetTheirFieldAndMoveTheCheck) {
          [](const OutputOptions& o) { return o.vignetteOn == 1 && o.vignetteColor == 0xFFFFFF; }},
         {IDM_VIGNETTE_OUTER_ELLIPSE,
          [](const OutputOptions& o) { return o.vignetteShape == kVignetteOuterEllipse; }},
-        {IDM_VIGNETTE_THIN, [](const OutputOptions& o) { return o.vignetteThickness == kVignetteThin; }},
+        {IDM_VIGNETTE_THIN,
+         [](const OutputOptions& o) { return o.vignetteThickness == kVignetteThin; }},
         {IDM_EFFECT_NONE, [](const OutputOptions& o) { return o.specialEffect == kSpecialNone; }},
     };
     const std::vector<std::vector<UINT>> groups = {
@@ -547,8 +550,8 @@ TEST_F(MenuTest, ValuesOutsideTheGroupsCheckTheFallbacks) {
 
 TEST_F(MenuTest, VignetteNoneGraysShapeAndThicknessAndKeepsTheirChecks) {
     StartWindow();
-    for (UINT command : {IDM_VIGNETTE_BLACK, IDM_VIGNETTE_INNER_ELLIPSE, IDM_VIGNETTE_THICK,
-                         IDM_VIGNETTE_NONE})
+    for (UINT command :
+         {IDM_VIGNETTE_BLACK, IDM_VIGNETTE_INNER_ELLIPSE, IDM_VIGNETTE_THICK, IDM_VIGNETTE_NONE})
         SendMessageW(window_, WM_COMMAND, command, 0);
     EXPECT_EQ(LiveSettings().output.vignetteOn, 0);
     EXPECT_EQ(LiveSettings().output.vignetteColor, 0u);
@@ -652,7 +655,7 @@ TEST_F(WindowTest, KeysSendTheirCommands) {
     sent.clear();
     // Record the commands instead of carrying them out (Esc would exit).
     original = (WNDPROC)SetWindowLongPtrW(
-        window_, GWLP_WNDPROC, (LONG_PTR)+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        window_, GWLP_WNDPROC, (LONG_PTR) + [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
             if (m == WM_COMMAND) {
                 sent.push_back(LOWORD(wp));
                 return 0;
@@ -660,15 +663,24 @@ TEST_F(WindowTest, KeysSendTheirCommands) {
             return CallWindowProcW(original, w, m, wp, lp);
         });
     const std::pair<WPARAM, UINT> keys[] = {
-        {VK_ESCAPE, IDM_EXIT},         {'X', IDM_EXIT},
-        {'C', IDM_VIEW_COMPACT},       {VK_LEFT, IDM_VIEW_COMPACT},
-        {VK_SUBTRACT, IDM_VIEW_COMPACT}, {'L', IDM_VIEW_LARGE},
-        {VK_UP, IDM_VIEW_LARGE},       {VK_OEM_PLUS, IDM_VIEW_LARGE},
-        {'0', IDM_RESET_OPTIONS},      {'R', IDM_RESET_OPTIONS},
-        {'1', IDM_SCALE_1_1},          {VK_NUMPAD2, IDM_SCALE_1_2},
-        {'4', IDM_SCALE_1_4},          {'8', IDM_SCALE_1_8},
-        {'A', IDM_SAVE_OPTIONS},       {'F', IDM_OPEN_WORKING_FOLDER},
-        {'H', IDM_VIEW_HISTORY},       {'O', IDM_OPTIONS},
+        {VK_ESCAPE, IDM_EXIT},
+        {'X', IDM_EXIT},
+        {'C', IDM_VIEW_COMPACT},
+        {VK_LEFT, IDM_VIEW_COMPACT},
+        {VK_SUBTRACT, IDM_VIEW_COMPACT},
+        {'L', IDM_VIEW_LARGE},
+        {VK_UP, IDM_VIEW_LARGE},
+        {VK_OEM_PLUS, IDM_VIEW_LARGE},
+        {'0', IDM_RESET_OPTIONS},
+        {'R', IDM_RESET_OPTIONS},
+        {'1', IDM_SCALE_1_1},
+        {VK_NUMPAD2, IDM_SCALE_1_2},
+        {'4', IDM_SCALE_1_4},
+        {'8', IDM_SCALE_1_8},
+        {'A', IDM_SAVE_OPTIONS},
+        {'F', IDM_OPEN_WORKING_FOLDER},
+        {'H', IDM_VIEW_HISTORY},
+        {'O', IDM_OPTIONS},
         {'S', IDM_EFFECT_OUTLINE_SHADOW},
     };
     for (const auto& [key, command] : keys) {
@@ -692,7 +704,8 @@ TEST_F(WindowTest, ViewSizesClientAreaAndTitleAndCarriesOverToTheNextStart) {
     EXPECT_EQ(client.right, 440);
     EXPECT_EQ(client.bottom, 440);
     std::wregex largeTitle(L"Vantor_resize_free \\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d");
-    EXPECT_TRUE(std::regex_match(WindowText(window_), largeTitle)) << plat::EncodeUtf8(WindowText(window_));
+    EXPECT_TRUE(std::regex_match(WindowText(window_), largeTitle))
+        << plat::EncodeUtf8(WindowText(window_));
     EXPECT_TRUE(Checked(IDM_VIEW_LARGE));
 
     SendMessageW(window_, WM_KEYDOWN, 'C', 0);
@@ -725,9 +738,7 @@ TEST_F(WindowTest, PlacementFollowsTheScreenEdgeRules) {
     struct Case {
         POINT cursor, expected;
     } cases[] = {
-        {{100, 200}, {100, 200}},
-        {{-300, -20}, {0, 0}},
-        {{1279, 1023}, {820, 514}},
+        {{100, 200}, {100, 200}}, {{-300, -20}, {0, 0}}, {{1279, 1023}, {820, 514}},
         {{820, 514}, {820, 514}},  // exactly flush: x + width equals the screen width
         {{819, 513}, {819, 513}},
     };
@@ -757,7 +768,8 @@ TEST_F(WindowTest, ApplicationCommandsOpenTheirTargets) {
     SendMessageW(window_, WM_COMMAND, IDM_SCALE_1_4, 0);
     SendMessageW(window_, WM_COMMAND, IDM_SAVE_OPTIONS, 0);
     std::wstring history = ReadText(JoinPath(appFolder_, L"History.txt"));
-    EXPECT_TRUE(history.find(L"Just options saved.\r\n0/0 images\r\nScale=1/4,") != std::wstring::npos);
+    EXPECT_TRUE(history.find(L"Just options saved.\r\n0/0 images\r\nScale=1/4,") !=
+                std::wstring::npos);
 }
 
 TEST_F(WindowTest, ViewHistoryThatCannotOpenShowsTheErrorBox) {
@@ -772,7 +784,8 @@ TEST_F(WindowTest, ViewHistoryThatCannotOpenShowsTheErrorBox) {
 
 TEST_F(WindowTest, StartRestoresSavedOptionsAndCreatesTheHistoryFile) {
     StartWindow();
-    EXPECT_TRUE(ReadText(JoinPath(appFolder_, L"History.txt")).starts_with(L"Welcome to Vantor_resize!\r\n"));
+    EXPECT_TRUE(ReadText(JoinPath(appFolder_, L"History.txt"))
+                    .starts_with(L"Welcome to Vantor_resize!\r\n"));
     SendMessageW(window_, WM_COMMAND, IDM_COLOR_SEPIA2, 0);
     SendMessageW(window_, WM_COMMAND, IDM_QUALITY_70, 0);
     SendMessageW(window_, WM_COMMAND, IDM_SAVE_OPTIONS, 0);

@@ -65,11 +65,11 @@ TEST_F(OutlineShadowDialogTest, OpensShowingTheRecordAndCancelRightAwayChangesNo
         EXPECT_TRUE(IsChecked(dialog, IDC_OS_OUTLINE_WHITE));
         EXPECT_TRUE(IsChecked(dialog, IDC_OS_SHADOW_VIVID));
         EXPECT_FALSE(IsChecked(dialog, IDC_OS_BACKGROUND_ORIGINAL));
-        for (int box : {IDC_OS_OUTLINE_UNDER_SHADOW, IDC_OS_SHADOW_TAKES_OUTLINE, IDC_OS_OUTLINE_GROUPING,
-                        IDC_OS_SHADOW_GROUPING})
+        for (int box : {IDC_OS_OUTLINE_UNDER_SHADOW, IDC_OS_SHADOW_TAKES_OUTLINE,
+                        IDC_OS_OUTLINE_GROUPING, IDC_OS_SHADOW_GROUPING})
             EXPECT_TRUE(IsChecked(dialog, box)) << box;
-        for (int box : {IDC_OS_OUTLINE_SMOOTHING, IDC_OS_OUTLINE_BEFORE_BLUR, IDC_OS_SHADOW_SMOOTHING,
-                        IDC_OS_SHADOW_BEFORE_BLUR})
+        for (int box : {IDC_OS_OUTLINE_SMOOTHING, IDC_OS_OUTLINE_BEFORE_BLUR,
+                        IDC_OS_SHADOW_SMOOTHING, IDC_OS_SHADOW_BEFORE_BLUR})
             EXPECT_FALSE(IsChecked(dialog, box)) << box;
         EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_OS_OUTLINE_LEVEL, TBM_GETPOS, 0, 0), 200);
         EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_OS_SHADOW_LEVEL, TBM_GETRANGEMAX, 0, 0), 255);
@@ -97,20 +97,20 @@ TEST_F(OutlineShadowDialogTest, TrackbarMovesLabelAndPreviewAndCancelBringsTheLe
                   ValidateRect(window_, nullptr);
                   HWND trackbar = GetDlgItem(dialog, IDC_OS_OUTLINE_LEVEL);
                   SendMessageW(trackbar, TBM_SETPOS, TRUE, 117);
-                  SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 117), (LPARAM)trackbar);
+                  SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 117),
+                               (LPARAM)trackbar);
                   EXPECT_EQ(Live().outlineLevel, 117);
                   EXPECT_EQ(Live().shadowLevel, 50);
                   EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_OS_OUTLINE_LEVEL_LABEL)), L"117");
                   EXPECT_TRUE(RedrawPendingAt(window_, FarCorner(window_)));
               })
-        .Then(kTitle,
-              [&](HWND dialog) {
-                  // The modal loop has painted the main window by now.
-                  rendersAfterMove = PreviewRenderCount();
-                  ValidateRect(window_, nullptr);
-                  SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                  EXPECT_TRUE(RedrawPendingAt(window_, FarCorner(window_)));
-              });
+        .Then(kTitle, [&](HWND dialog) {
+            // The modal loop has painted the main window by now.
+            rendersAfterMove = PreviewRenderCount();
+            ValidateRect(window_, nullptr);
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            EXPECT_TRUE(RedrawPendingAt(window_, FarCorner(window_)));
+        });
     ASSERT_TRUE(Open(script));
     EXPECT_GT(rendersAfterMove, rendersAtOpen);
     EXPECT_EQ(Live().outlineLevel, 4);
@@ -127,13 +127,17 @@ TEST_F(OutlineShadowDialogTest, EachControlWritesItsFieldAndOkKeepsTheEdits) {
         bool checked;
     };
     const Case cases[] = {
-        {IDC_OS_BACKGROUND_WHITE, [](const auto& s) { return s.backgroundKind == kChoiceWhite; }, true},
+        {IDC_OS_BACKGROUND_WHITE, [](const auto& s) { return s.backgroundKind == kChoiceWhite; },
+         true},
         // Custom by its radio button only sets the kind: no chooser.
-        {IDC_OS_BACKGROUND_CUSTOM, [](const auto& s) { return s.backgroundKind == kChoiceCustom; }, true},
+        {IDC_OS_BACKGROUND_CUSTOM, [](const auto& s) { return s.backgroundKind == kChoiceCustom; },
+         true},
         {IDC_OS_OUTLINE_NONE, [](const auto& s) { return s.outlineKind == kChoiceOriginal; }, true},
-        {IDC_OS_OUTLINE_PALE, [](const auto& s) { return s.outlineKind == kChoiceRandomPale; }, true},
+        {IDC_OS_OUTLINE_PALE, [](const auto& s) { return s.outlineKind == kChoiceRandomPale; },
+         true},
         {IDC_OS_SHADOW_WHITE, [](const auto& s) { return s.shadowKind == kChoiceWhite; }, true},
-        {IDC_OS_SHADOW_VIVID, [](const auto& s) { return s.shadowKind == kChoiceRandomVivid; }, true},
+        {IDC_OS_SHADOW_VIVID, [](const auto& s) { return s.shadowKind == kChoiceRandomVivid; },
+         true},
         {IDC_OS_SHADOW_PALE, [](const auto& s) { return s.shadowKind == kChoiceRandomPale; }, true},
         {IDC_OS_OUTLINE_GROUPING, [](const auto& s) { return s.outlineGrouping == 1; }, true},
         {IDC_OS_OUTLINE_SMOOTHING, [](const auto& s) { return s.outlineSmoothing == 0; }, false},
@@ -141,8 +145,10 @@ TEST_F(OutlineShadowDialogTest, EachControlWritesItsFieldAndOkKeepsTheEdits) {
         {IDC_OS_SHADOW_GROUPING, [](const auto& s) { return s.shadowGrouping == 1; }, true},
         {IDC_OS_SHADOW_SMOOTHING, [](const auto& s) { return s.shadowSmoothing == 0; }, false},
         {IDC_OS_SHADOW_BEFORE_BLUR, [](const auto& s) { return s.shadowBeforeBlur == 0; }, false},
-        {IDC_OS_OUTLINE_UNDER_SHADOW, [](const auto& s) { return s.outlineUnderShadow == 1; }, true},
-        {IDC_OS_SHADOW_TAKES_OUTLINE, [](const auto& s) { return s.shadowTakesOutlineColor == 1; }, true},
+        {IDC_OS_OUTLINE_UNDER_SHADOW, [](const auto& s) { return s.outlineUnderShadow == 1; },
+         true},
+        {IDC_OS_SHADOW_TAKES_OUTLINE, [](const auto& s) { return s.shadowTakesOutlineColor == 1; },
+         true},
     };
     OutlineShadowSettings afterClicks{};
     DialogScript script;
@@ -185,12 +191,12 @@ TEST_F(OutlineShadowDialogTest, ResetGivesTheDefaultsAndKeepsTheRandomColors) {
         EXPECT_EQ(Live().backgroundColor, 0xFFFFFFu);
         EXPECT_EQ(Live().outlineColor, 0u);
         for (int on : {IDC_OS_BACKGROUND_ORIGINAL, IDC_OS_OUTLINE_BLACK, IDC_OS_SHADOW_BLACK,
-                       IDC_OS_OUTLINE_SMOOTHING, IDC_OS_OUTLINE_BEFORE_BLUR, IDC_OS_SHADOW_SMOOTHING,
-                       IDC_OS_SHADOW_BEFORE_BLUR})
+                       IDC_OS_OUTLINE_SMOOTHING, IDC_OS_OUTLINE_BEFORE_BLUR,
+                       IDC_OS_SHADOW_SMOOTHING, IDC_OS_SHADOW_BEFORE_BLUR})
             EXPECT_TRUE(IsChecked(dialog, on)) << on;
         for (int off : {IDC_OS_BACKGROUND_PALE, IDC_OS_OUTLINE_WHITE, IDC_OS_SHADOW_VIVID,
-                        IDC_OS_OUTLINE_GROUPING, IDC_OS_SHADOW_GROUPING, IDC_OS_OUTLINE_UNDER_SHADOW,
-                        IDC_OS_SHADOW_TAKES_OUTLINE})
+                        IDC_OS_OUTLINE_GROUPING, IDC_OS_SHADOW_GROUPING,
+                        IDC_OS_OUTLINE_UNDER_SHADOW, IDC_OS_SHADOW_TAKES_OUTLINE})
             EXPECT_FALSE(IsChecked(dialog, off)) << off;
         EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_OS_OUTLINE_LEVEL, TBM_GETPOS, 0, 0), 4);
         EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_OS_SHADOW_LEVEL, TBM_GETPOS, 0, 0), 50);
@@ -250,13 +256,13 @@ TEST_F(OutlineShadowDialogTest, ScreenshotShowsTheSwatchesInTheirCustomColors) {
     DialogScript script;
     script.Then(kTitle, [&](HWND dialog) { RepaintForCapture(window_, dialog); })
         .Then(kTitle, [&](HWND dialog) {
-        ScreenShot shot = CaptureOverMainWindow(window_, dialog);
-        SaveArtifact(shot, "outline_shadow_dialog");
-        EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OS_BACKGROUND_SWATCH), 0x3060C0u);
-        EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OS_OUTLINE_SWATCH), 0x20A040u);
-        EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OS_SHADOW_SWATCH), 0xC04080u);
-        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-    });
+            ScreenShot shot = CaptureOverMainWindow(window_, dialog);
+            SaveArtifact(shot, "outline_shadow_dialog");
+            EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OS_BACKGROUND_SWATCH), 0x3060C0u);
+            EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OS_OUTLINE_SWATCH), 0x20A040u);
+            EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OS_SHADOW_SWATCH), 0xC04080u);
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
     ASSERT_TRUE(Open(script));
 }
 

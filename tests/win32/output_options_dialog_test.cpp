@@ -19,8 +19,8 @@ const wchar_t kOutlineTitle[] = L"Outline & Shadow";
 const wchar_t kChooser[] = L"Color";
 
 // The lists from top to bottom.
-const int kLists[] = {IDC_OPT_SCALE,          IDC_OPT_COLOR_MODE,     IDC_OPT_CONTRAST,
-                      IDC_OPT_BLUR,           IDC_OPT_ROTATION,       IDC_OPT_VIGNETTE_COLOR,
+const int kLists[] = {IDC_OPT_SCALE,          IDC_OPT_COLOR_MODE,         IDC_OPT_CONTRAST,
+                      IDC_OPT_BLUR,           IDC_OPT_ROTATION,           IDC_OPT_VIGNETTE_COLOR,
                       IDC_OPT_VIGNETTE_SHAPE, IDC_OPT_VIGNETTE_THICKNESS, IDC_OPT_QUALITY,
                       IDC_OPT_SPECIAL_EFFECT};
 
@@ -35,7 +35,8 @@ COLORREF MenuSwatchColor(HWND window, UINT item) {
     MENUITEMINFOW mii{};
     mii.cbSize = sizeof mii;
     mii.fMask = MIIM_CHECKMARKS;
-    if (!GetMenuItemInfoW(GetMenu(window), item, FALSE, &mii) || !mii.hbmpChecked) return CLR_INVALID;
+    if (!GetMenuItemInfoW(GetMenu(window), item, FALSE, &mii) || !mii.hbmpChecked)
+        return CLR_INVALID;
     ScopedWindowDC screen(nullptr);
     ScopedMemoryDC memory(screen.Get());
     ScopedSelect use(memory.Get(), mii.hbmpChecked);
@@ -62,9 +63,10 @@ TEST_F(OutputOptionsDialogTest, ListsShowTheRecordAndCancelRestoresEverything) {
               [&](HWND dialog) {
                   EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_OPT_COLOR_MODE, CB_GETCOUNT, 0, 0), 17);
                   EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_OPT_QUALITY, CB_GETCOUNT, 0, 0), 10);
-                  EXPECT_EQ(ShownChoices(dialog),
-                            (std::vector<std::wstring>{L"1/2", L"Sepia x2", L"Original", L"None", L"None",
-                                                       L"Custom", L"Frame", L"Medium", L"10", L"None"}));
+                  EXPECT_EQ(
+                      ShownChoices(dialog),
+                      (std::vector<std::wstring>{L"1/2", L"Sepia x2", L"Original", L"None", L"None",
+                                                 L"Custom", L"Frame", L"Medium", L"10", L"None"}));
                   ChooseItem(dialog, IDC_OPT_SCALE, 0);
                   ChooseItem(dialog, IDC_OPT_CONTRAST, 4);
                   ChooseItem(dialog, IDC_OPT_BLUR, 5);
@@ -184,8 +186,8 @@ TEST_F(OutputOptionsDialogTest, ChooserPathsForCustomVignetteAndMonoColor) {
 }
 
 TEST_F(OutputOptionsDialogTest, ResetShowsTheDefaultsKeepsTheColorsAndStaysOpen) {
-    for (UINT command : {IDM_SCALE_1_8, IDM_COLOR_NEGATIVE, IDM_CONTRAST_AUTO, IDM_BLUR_LIGHT, IDM_ROTATE_CCW,
-                     IDM_VIGNETTE_THICK, IDM_QUALITY_30})
+    for (UINT command : {IDM_SCALE_1_8, IDM_COLOR_NEGATIVE, IDM_CONTRAST_AUTO, IDM_BLUR_LIGHT,
+                         IDM_ROTATE_CCW, IDM_VIGNETTE_THICK, IDM_QUALITY_30})
         SendMessageW(window_, WM_COMMAND, command, 0);
     Live().vignetteOn = 1;
     Live().vignetteColor = 0x654321;
@@ -198,9 +200,10 @@ TEST_F(OutputOptionsDialogTest, ResetShowsTheDefaultsKeepsTheColorsAndStaysOpen)
               [&](HWND dialog) {
                   Click(dialog, IDC_OPT_RESET);
                   EXPECT_TRUE(IsWindowVisible(dialog));
-                  EXPECT_EQ(ShownChoices(dialog),
-                            (std::vector<std::wstring>{L"1/2", L"Original", L"Original", L"None", L"None",
-                                                       L"None", L"Frame", L"Medium", L"100", L"None"}));
+                  EXPECT_EQ(
+                      ShownChoices(dialog),
+                      (std::vector<std::wstring>{L"1/2", L"Original", L"Original", L"None", L"None",
+                                                 L"None", L"Frame", L"Medium", L"100", L"None"}));
                   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_OPT_VIGNETTE_SHAPE)));
                   EXPECT_EQ(Live().vignetteColor, 0x654321u);
                   EXPECT_EQ(Live().monoColor, 0x123456u);
@@ -261,12 +264,12 @@ TEST_F(OutputOptionsDialogTest, ScreenshotShowsBothSwatchesInTheirColors) {
     DialogScript script;
     script.Then(kTitle, [&](HWND dialog) { RepaintForCapture(window_, dialog); })
         .Then(kTitle, [&](HWND dialog) {
-        ScreenShot shot = CaptureOverMainWindow(window_, dialog);
-        SaveArtifact(shot, "output_options_dialog");
-        EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OPT_MONO_SWATCH), 0x2080E0u);
-        EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OPT_VIGNETTE_SWATCH), 0x40C020u);
-        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-    });
+            ScreenShot shot = CaptureOverMainWindow(window_, dialog);
+            SaveArtifact(shot, "output_options_dialog");
+            EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OPT_MONO_SWATCH), 0x2080E0u);
+            EXPECT_EQ(ColorAtControl(shot, dialog, IDC_OPT_VIGNETTE_SWATCH), 0x40C020u);
+            SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        });
     ASSERT_TRUE(Open(script));
 }
 

@@ -118,7 +118,8 @@ TEST_F(ScreenshotTest, MainWindowWithTheColorModeMenuOpen) {
             return false;
         }
         if (tick < 50) {  // let both menus paint and reach the screen
-            for (HWND menu : menus) RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            for (HWND menu : menus)
+                RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             return false;
         }
         menus.insert(menus.begin(), window_);
@@ -163,7 +164,8 @@ TEST_F(ScreenshotTest, ProcessingDialogInTheMiddleOfARun) {
     // the picture, then let the run go on.
     DialogTextRecorder recorder([&](HWND dialog, int control, const std::wstring& text) {
         if (control != IDC_PROGRESS_INDEX || text != L"3" || shot.width) return;
-        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RedrawWindow(dialog, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         PumpFor(400);
         wchar_t index[16] = L"";
         GetDlgItemTextW(dialog, IDC_PROGRESS_INDEX, index, 16);
