@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the three configurations (native, native
-# with AddressSanitizer and UndefinedBehaviorSanitizer, Windows with MinGW)
-# and runs every test; the Windows tests run under Wine.
+# Installs what is missing, checks the C++ formatting, builds the three
+# configurations (native, native with AddressSanitizer and
+# UndefinedBehaviorSanitizer, Windows with MinGW) and runs every test; the
+# Windows tests run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+
+status=0
+echo "== C++ formatting"
+./scripts/check-format.sh || status=1
 
 jobs=$(nproc)
 configure() {  # folder, extra cmake arguments...
@@ -14,7 +19,6 @@ configure() {  # folder, extra cmake arguments...
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 }
 
-status=0
 run_tests() {  # folder, title
   echo "== $2"
   if ! (cd "$1" && ctest --output-on-failure -j "$jobs" --timeout 600); then

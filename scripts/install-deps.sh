@@ -16,6 +16,7 @@ packages=(
   libimage-exiftool-perl
   icoutils zip unzip
   nlohmann-json3-dev libstb-dev unicode-data
+  clang-format
   python3 util-linux
 )
 only_given=0
