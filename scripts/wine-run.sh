@@ -43,4 +43,10 @@ if [ ! -f "$prefix/system.reg" ]; then
     wineserver -w || true
   ) 9>"$prefix.lock"
 fi
+# Wine's server ends a moment after its last program, and a program that
+# starts in that moment fails to connect ("recvmsg: Connection reset by
+# peer"). Tests start one program after another, so the server is kept for
+# 30 seconds after the last one; when one is running already this does
+# nothing.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
