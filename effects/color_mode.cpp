@@ -1,10 +1,12 @@
 // Color modes, applied row by row (the sepias and Mono Color split each row
 // into color planes, block by block, so that their arithmetic vectorises in
-// 16-bit lanes); the integer families (Fade, the sepias, Negative) are fixed
-// point with shifts, Vivid is the double-precision HSV round trip, estimated
-// in floats where the estimate cannot truncate differently, with the parts
-// that depend only on a pixel's largest and smallest byte read from tables,
-// and Mono Color uses an exact integer form of its double luminance.
+// 16-bit lanes; the AVX2 build of Natural Sepia takes eight pixels at a
+// time in 32-bit lanes instead); the integer families (Fade, the sepias,
+// Negative) are fixed point with shifts, Vivid is the double-precision HSV
+// round trip, estimated in floats where the estimate cannot truncate
+// differently, with the parts that depend only on a pixel's largest and
+// smallest byte read from tables, and Mono Color uses an exact integer form
+// of its double luminance.
 #include "effects/color_mode.h"
 
 #include <algorithm>

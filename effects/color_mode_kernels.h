@@ -110,6 +110,24 @@ inline void VividPixel(uint8_t* q, const double* unit, const double* saturation,
 }
 
 #if VR_KERNEL_AVX2
+// Pixels 0..3 at q in the low 128-bit lane (bytes 0..11), pixels 4..7 in
+// the high lane (bytes 12..23). Reads 28 bytes from q.
+inline __m256i LoadPixels8(const uint8_t* q) {
+    return _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
+                             _mm_loadu_si128((const __m128i*)(q + 12)));
+}
+
+// Writes pixels 0..7 to q (24 bytes) from the first 12 bytes of each
+// 128-bit lane of `out`. The low lane's 4 spare bytes land on bytes
+// 12..15, which the high lane's 12 bytes then overwrite.
+inline void StorePixels8(uint8_t* q, __m256i out) {
+    const __m128i high = _mm256_extracti128_si256(out, 1);
+    _mm_storeu_si128((__m128i*)q, _mm256_castsi256_si128(out));
+    _mm_storel_epi64((__m128i*)(q + 12), high);
+    const int32_t last = _mm_extract_epi32(high, 2);
+    __builtin_memcpy(q + 20, &last, 4);
+}
+
 // Pixels 0..7 at q, in place, the table reads gathered. Reads 28 bytes
 // from q and writes the first 24. A doubtful middle byte is looked up in
 // the cache; the pixels whose color is not there keep the estimate, and
@@ -117,10 +135,7 @@ inline void VividPixel(uint8_t* q, const double* unit, const double* saturation,
 // in `colors`, for the caller to correct.
 inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low, const uint32_t* cache,
                              uint32_t* colors) {
-    // Pixels 0..3 from the low lane (bytes 0..11), 4..7 from the high lane
-    // (bytes 12..23), each byte spread to a 32-bit lane.
-    const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
-                                            _mm_loadu_si128((const __m128i*)(q + 12)));
+    const __m256i bytes = LoadPixels8(q);
     // Byte c of every pixel (c = 0, 1, 2) in the low byte of its lane.
     auto pick = [&](char c) {
         const __m128i lane = _mm_setr_epi8(c, -1, -1, -1, (char)(c + 3), -1, -1, -1, (char)(c + 6),
@@ -173,14 +188,7 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low, const u
         _mm256_or_si256(place(R), _mm256_slli_epi32(place(G), 8)), _mm256_slli_epi32(place(B), 16));
     const __m128i squeezeLane =
         _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    const __m256i out = _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(squeezeLane));
-    const __m128i high = _mm256_extracti128_si256(out, 1);
-    // The low lane's 4 spare bytes land on bytes 12..15, which the high
-    // lane's 12 bytes then overwrite.
-    _mm_storeu_si128((__m128i*)q, _mm256_castsi256_si128(out));
-    _mm_storel_epi64((__m128i*)(q + 12), high);
-    const int32_t last = _mm_extract_epi32(high, 2);
-    __builtin_memcpy(q + 20, &last, 4);
+    StorePixels8(q, _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(squeezeLane)));
     return missed;
 }
 #endif
@@ -295,8 +303,63 @@ void FadeRow(uint8_t* p, int width) {
         });
 }
 
+#if VR_KERNEL_AVX2
+// Natural Sepia in 32-bit lanes, eight pixels at a time. Each weight is
+// split as w = h * 2^7 + l (l < 2^7, h < 2^15), so w * c = l * c +
+// h * (c << 7), two products that fit the signed 16-bit operands of madd
+// (c << 7 is at most 32640). Each lane holds one pixel as three pairs,
+// (R, G), (R << 7, G << 7) and (B, B << 7), and three madds per channel
+// give its whole sum, below 2^31 (at most 5666503 * 255). Shifted by 22,
+// a channel is at most 344; the two unsigned saturating packs that gather
+// the bytes clamp it to 255.
+template <int kChannel>
+inline __m256i SepiaSum8(__m256i rg, __m256i rg7, __m256i bb7) {
+    constexpr const int32_t* w = kNaturalSepia[kChannel];
+    static_assert((w[0] >> 7) < 32768 && (w[1] >> 7) < 32768 && (w[2] >> 7) < 32768);
+    static_assert((int64_t)(w[0] + w[1] + w[2]) * 255 < ((int64_t)1 << 31));
+    const __m256i low = _mm256_set1_epi32((w[1] & 127) << 16 | (w[0] & 127));
+    const __m256i high = _mm256_set1_epi32((w[1] >> 7) << 16 | (w[0] >> 7));
+    const __m256i blue = _mm256_set1_epi32((w[2] >> 7) << 16 | (w[2] & 127));
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(rg, low), _mm256_madd_epi16(rg7, high)),
+                         _mm256_madd_epi16(bb7, blue));
+    return _mm256_srli_epi32(sum, 22);
+}
+
+// Pixels 0..7 at q, in place. Reads 28 bytes from q and writes the first 24.
+inline void NaturalSepiaPixels8(uint8_t* q) {
+    const __m256i bytes = LoadPixels8(q);
+    const __m256i pickRG = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1));
+    const __m256i pickBB = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, -1, 2, -1, 5, -1, 5, -1, 8, -1, 8, -1, 11, -1, 11, -1));
+    const __m256i rg = _mm256_shuffle_epi8(bytes, pickRG);
+    const __m256i rg7 = _mm256_slli_epi16(rg, 7);
+    const __m256i bb7 =
+        _mm256_mullo_epi16(_mm256_shuffle_epi8(bytes, pickBB), _mm256_set1_epi32(128 << 16 | 1));
+    const __m256i r = SepiaSum8<0>(rg, rg7, bb7);
+    const __m256i g = SepiaSum8<1>(rg, rg7, bb7);
+    const __m256i b = SepiaSum8<2>(rg, rg7, bb7);
+    // Per 128-bit lane: bytes r0..3 g0..3 b0..3 b0..3, then interleaved.
+    const __m256i packed =
+        _mm256_packus_epi16(_mm256_packus_epi32(r, g), _mm256_packus_epi32(b, b));
+    const __m128i interleaveLane =
+        _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+    StorePixels8(q, _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(interleaveLane)));
+}
+#endif
+
 // Natural Sepia: the three matrix rows applied to the color planes.
 void NaturalSepiaRow(uint8_t* p, int width) {
+#if VR_KERNEL_AVX2
+    int x = 0;
+    for (; 3 * x + 28 <= 3 * width; x += 8) {
+        _mm_prefetch((const char*)p + 3 * x + 4096, _MM_HINT_T0);  // see VividRow
+        NaturalSepiaPixels8(p + 3 * x);
+    }
+    p += 3 * x;
+    width -= x;
+#endif
     RecolorByPlanes(
         p, width,
         [](uint16_t r, uint16_t g, uint16_t b, uint8_t& outR, uint8_t& outG, uint8_t& outB) {
