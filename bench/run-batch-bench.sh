@@ -14,8 +14,9 @@
 #   VR_BENCH_WIN_BUILD  a Windows build folder: its vantor-resize.exe is timed
 #                       under Wine too
 #   VR_BENCH_BASELINE   a build folder of an earlier vantor-resize: its
-#                       no-effect runs are timed in the same rounds, and the
-#                       figures given as this build / that build
+#                       no-effect and all-effect runs are timed in the same
+#                       rounds, and the figures given as this build / that
+#                       build
 #
 # Figures: CPU time with --jobs 1 against the pipe's CPU time; wall time with
 # the default jobs against the pipe's wall time; all effects on (Vivid x2,
@@ -180,6 +181,7 @@ for round in $(seq 1 "$rounds"); do
     if [ -n "$base_cli" ]; then
         record base-jobs1 "$base_cli" --app-folder "$(app)" --jobs 1 "${no_effects[@]}" "${set_files[@]}"
         record base-jobsN "$base_cli" --app-folder "$(app)" "${no_effects[@]}" "${set_files[@]}"
+        record base-effects "$base_cli" --app-folder "$(app)" "${all_effects[@]}" "${set_files[@]}"
     fi
     if [ -n "$win_cli" ]; then
         record wine "$root/scripts/wine-run.sh" "$VR_BENCH_WIN_BUILD/wineprefix" "$win_cli" \
@@ -227,6 +229,9 @@ fi
 if [ -n "$base_cli" ]; then
     echo "no effects / baseline, CPU --jobs 1:    $(ratio "$j1_cpu" "$(m "${cpu[base-jobs1]}")")   ($(m "${cpu[base-jobs1]}") s)"
     echo "no effects / baseline, wall default:    $(ratio "$jn_wall" "$(m "${wall[base-jobsN]}")")   ($(m "${wall[base-jobsN]}") s)"
+    echo "all effects / baseline, wall:           $(ratio "$fx_wall" "$(m "${wall[base-effects]}")")   ($(m "${wall[base-effects]}") s)"
+    echo "all effects / baseline, CPU:            $(ratio "$fx_cpu" "$(m "${cpu[base-effects]}")")   ($(m "${cpu[base-effects]}") s)"
+    echo "baseline all / no effects, wall, CPU:   $(ratio "$(m "${wall[base-effects]}")" "$(m "${wall[base-jobsN]}")")  $(ratio "$(m "${cpu[base-effects]}")" "$(m "${cpu[base-jobsN]}")")"
 fi
 echo "peak memory, one 24 MP photo:    ${peak_plain} MB (all effects ${peak_effects} MB; pipe ${peak_pipe} MB)"
 
