@@ -27,6 +27,10 @@
 #include "effects/kernel_dispatch.h"
 #include "options/output_options.h"
 
+#if VR_AVX2_BUILD
+#include <immintrin.h>
+#endif
+
 namespace {
 #define VR_KERNEL_FILE "effects/blur_kernels.h"
 #include "effects/kernel_builds.h"

@@ -73,6 +73,54 @@ struct Binomial5 {
     }
 };
 
+// The vector part of the 7-tap column pass: returns where the scalar loop
+// takes over. Every pair sum (t0 + t6, t1 + t5, t2 + t4) is at most
+// 2 * 64 * 255 = 32640 and t3 at most 64 * 255, so all four fit signed
+// words; each word pair (outer, next) and (inner, t3) is multiplied by
+// (1, 6) and (15, 20) and added into one 32-bit lane, exactly the total of
+// the scalar loop. The shifted totals (at most 255) are packed back to
+// bytes; packing undoes the interleaving, lane by lane. The baseline build
+// leaves the whole row to the scalar loop, which the compiler vectorises.
+#if VR_KERNEL_AVX2
+template <bool kMix>
+ptrdiff_t ColumnInteriorVector(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
+                               ptrdiff_t end) {
+    const __m256i outerNext = _mm256_set1_epi32(1 | (6 << 16));
+    const __m256i innerMiddle = _mm256_set1_epi32(15 | (20 << 16));
+    auto load = [&](int k, ptrdiff_t i) { return _mm256_loadu_si256((const __m256i*)(t[k] + i)); };
+    // Sixteen results as words, in order.
+    auto sixteen = [&](ptrdiff_t i) {
+        const __m256i outer = _mm256_add_epi16(load(0, i), load(6, i));
+        const __m256i next = _mm256_add_epi16(load(1, i), load(5, i));
+        const __m256i inner = _mm256_add_epi16(load(2, i), load(4, i));
+        const __m256i middle = load(3, i);
+        const __m256i low =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(outer, next), outerNext),
+                             _mm256_madd_epi16(_mm256_unpacklo_epi16(inner, middle), innerMiddle));
+        const __m256i high =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(outer, next), outerNext),
+                             _mm256_madd_epi16(_mm256_unpackhi_epi16(inner, middle), innerMiddle));
+        __m256i v = _mm256_packs_epi32(_mm256_srli_epi32(low, 12), _mm256_srli_epi32(high, 12));
+        if (kMix) {
+            const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i*)(dst + i)));
+            v = _mm256_srli_epi16(_mm256_add_epi16(v, old), 1);
+        }
+        return v;
+    };
+    ptrdiff_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        const __m256i bytes = _mm256_packus_epi16(sixteen(i), sixteen(i + 16));
+        _mm256_storeu_si256((__m256i*)(dst + i), _mm256_permute4x64_epi64(bytes, 0xD8));
+    }
+    return i;
+}
+#else
+template <bool kMix>
+ptrdiff_t ColumnInteriorVector(const uint16_t* const*, uint8_t*, ptrdiff_t begin, ptrdiff_t) {
+    return begin;
+}
+#endif
+
 struct Binomial7 {
     static constexpr int kBefore = 3, kAfter = 3, kShift = 12;
     static constexpr uint32_t kWeights[7] = {1, 6, 15, 20, 15, 6, 1};
@@ -88,12 +136,14 @@ struct Binomial7 {
 
     // The total reaches 4096 * 255, so it is summed in 32 bits; the pairs of
     // rows with the same weight (at most 2 * 64 * 255) are added in 16 bits
-    // first, which leaves four values to widen instead of seven.
+    // first, which leaves four values to widen instead of seven. The vector
+    // loops below do the same sums with multiply-adds of word pairs.
     template <bool kMix>
     static void ColumnInterior(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
                                ptrdiff_t end) {
         const uint16_t *t0 = t[0], *t1 = t[1], *t2 = t[2], *t3 = t[3], *t4 = t[4], *t5 = t[5],
                        *t6 = t[6];
+        begin = ColumnInteriorVector<kMix>(t, dst, begin, end);
         for (ptrdiff_t i = begin; i < end; ++i) {
             const uint16_t outer = (uint16_t)(t0[i] + t6[i]), next = (uint16_t)(t1[i] + t5[i]),
                            inner = (uint16_t)(t2[i] + t4[i]);
