@@ -9,6 +9,10 @@
 
 #include "effects/kernel_dispatch.h"
 
+#if VR_AVX2_BUILD
+#include <immintrin.h>
+#endif
+
 namespace {
 
 bool HasArea(int width, int height) { return width > 0 && height > 0; }

@@ -4,17 +4,67 @@
 // the baseline processor and once compiled for AVX2
 // (effects/kernel_builds.h). No includes here.
 
+constexpr uint16_t kRedHigh = kLumaRed >> 13, kRedLow = kLumaRed & 8191;
+constexpr uint16_t kGreenHigh = kLumaGreen >> 13, kGreenLow = kLumaGreen & 8191;
+constexpr uint16_t kBlueHigh = kLumaBlue >> 13, kBlueLow = kLumaBlue & 8191;
+
+#if VR_KERNEL_AVX2
+// The luminance of the first pixels of a row, 32 at a time, as the scalar
+// loop computes it; returns how many are done. Every weight part is below
+// 2^15, so (red, green) and (blue, 0) go into word pairs that one
+// multiply-add turns into red * R + green * G and blue * B in 32 bits. Each
+// half of a register takes four pixels (12 bytes) of its own load.
+int LumaPiecesAvx2(const uint8_t* in, uint8_t* out, int width) {
+    const __m256i redGreen = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1));
+    const __m256i blue = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
+    const __m256i highRG = _mm256_set1_epi32(kRedHigh | (kGreenHigh << 16));
+    const __m256i lowRG = _mm256_set1_epi32(kRedLow | (kGreenLow << 16));
+    const __m256i highB = _mm256_set1_epi32(kBlueHigh);
+    const __m256i lowB = _mm256_set1_epi32(kBlueLow);
+    // Eight luminances in 32-bit lanes: pixels p..p+3 low, p+4..p+7 high.
+    auto eight = [&](const uint8_t* p) {
+        const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)p),
+                                                _mm_loadu_si128((const __m128i*)(p + 12)));
+        const __m256i rg = _mm256_shuffle_epi8(bytes, redGreen);
+        const __m256i b = _mm256_shuffle_epi8(bytes, blue);
+        const __m256i high =
+            _mm256_add_epi32(_mm256_madd_epi16(rg, highRG), _mm256_madd_epi16(b, highB));
+        const __m256i low =
+            _mm256_add_epi32(_mm256_madd_epi16(rg, lowRG), _mm256_madd_epi16(b, lowB));
+        return _mm256_srli_epi32(_mm256_add_epi32(high, _mm256_srli_epi32(low, 13)), 14);
+    };
+    // After the packs the groups of four pixels (group k: pixels 4k..4k+3)
+    // stand in the order 0, 2, 4, 6, 1, 3, 5, 7; the permutation puts them
+    // back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int x = 0;
+    // The last load of a step reads 16 bytes from pixel x + 28 on, 4 bytes
+    // past the step's 32 pixels.
+    for (; x + 34 <= width; x += 32) {
+        const uint8_t* p = in + 3 * (size_t)x;
+        const __m256i words0 = _mm256_packus_epi32(eight(p), eight(p + 24));
+        const __m256i words1 = _mm256_packus_epi32(eight(p + 48), eight(p + 72));
+        const __m256i bytes = _mm256_packus_epi16(words0, words1);
+        _mm256_storeu_si256((__m256i*)(out + x), _mm256_permutevar8x32_epi32(bytes, order));
+    }
+    return x;
+}
+#endif
+
 // The luminance of a row of color pixels, in integers: see kLumaRed.
 void LumaRowColor(const uint8_t* __restrict in, uint8_t* __restrict out, int width) {
-    constexpr uint16_t redHigh = kLumaRed >> 13, redLow = kLumaRed & 8191;
-    constexpr uint16_t greenHigh = kLumaGreen >> 13, greenLow = kLumaGreen & 8191;
-    constexpr uint16_t blueHigh = kLumaBlue >> 13, blueLow = kLumaBlue & 8191;
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if VR_KERNEL_AVX2
+    x = LumaPiecesAvx2(in, out, width);
+#endif
+    for (; x < width; ++x) {
         const uint16_t red = in[3 * x], green = in[3 * x + 1], blue = in[3 * x + 2];
         const uint32_t high =
-            (uint32_t)red * redHigh + (uint32_t)green * greenHigh + (uint32_t)blue * blueHigh;
+            (uint32_t)red * kRedHigh + (uint32_t)green * kGreenHigh + (uint32_t)blue * kBlueHigh;
         const uint32_t low =
-            (uint32_t)red * redLow + (uint32_t)green * greenLow + (uint32_t)blue * blueLow;
+            (uint32_t)red * kRedLow + (uint32_t)green * kGreenLow + (uint32_t)blue * kBlueLow;
         out[x] = (uint8_t)((high + (low >> 13)) >> 14);
     }
 }

@@ -87,6 +87,22 @@ TEST_P(LumaPlaneTest, EveryColorTakesItsLuminanceAndGrayBytesAreCopied) {
     EXPECT_EQ(copy.pixels, gray.pixels);
 }
 
+// Rows of every width up to a few vector steps: the vector part and the
+// scalar rest meet at every possible place.
+TEST_P(LumaPlaneTest, EveryWidthMatchesTheFormula) {
+    for (int w = 1; w <= 100; ++w) {
+        TestPicture color(w, 2, 3), plane(w, 2, 1);
+        color.FillRandom((uint32_t)w);
+        LumaPlane(color.Rows(), w, 2, false, plane.Rows());
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = color.At(x, y);
+                ASSERT_EQ(*plane.At(x, y), SlowLuminance(p[0], p[1], p[2]))
+                    << "width " << w << ", pixel " << x << "," << y;
+            }
+    }
+}
+
 TEST(GroupPlaneTest, KeepsTheTwoHighBits) {
     const uint8_t in[] = {0, 63, 64, 127, 128, 191, 192, 255};
     const uint8_t out[] = {0, 0, 64, 64, 128, 128, 192, 192};
