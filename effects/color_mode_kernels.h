@@ -178,17 +178,16 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low, const u
         missed = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(hit, doubt)));
         if (missed != 0) _mm256_storeu_si256((__m256i*)colors, color);
     }
-    auto place = [&](__m256i c) {
-        const __m256i v = _mm256_blendv_epi8(m, l, _mm256_cmpeq_epi32(c, lo));
-        return _mm256_blendv_epi8(v, c, _mm256_cmpeq_epi32(c, hi));
-    };
-    // Each 32-bit lane becomes red | green << 8 | blue << 16, and the
-    // first 12 bytes of each 128-bit lane the four pixels in order.
-    const __m256i packed = _mm256_or_si256(
-        _mm256_or_si256(place(R), _mm256_slli_epi32(place(G), 8)), _mm256_slli_epi32(place(B), 16));
-    const __m128i squeezeLane =
-        _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    StorePixels8(q, _mm256_shuffle_epi8(packed, _mm256_broadcastsi128_si256(squeezeLane)));
+    // Back in the bytes as loaded: each pixel's largest, smallest, new middle
+    // and new smallest byte copied to its three byte places, so that every
+    // byte is chosen by comparing it with its pixel's largest and smallest.
+    const __m256i spread = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1));
+    const __m256i keep = _mm256_cmpeq_epi8(bytes, _mm256_shuffle_epi8(hi, spread));
+    const __m256i toLow = _mm256_cmpeq_epi8(bytes, _mm256_shuffle_epi8(lo, spread));
+    StorePixels8(q, _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_shuffle_epi8(m, spread),
+                                                          _mm256_shuffle_epi8(l, spread), toLow),
+                                       bytes, keep));
     return missed;
 }
 #endif
