@@ -74,14 +74,26 @@ int IntegerSqrt(int64_t n) {
     return (int)k;
 }
 
+// The rows of storage a frame mask needs: the rows between the top and
+// bottom bands (from s = O + L to height - s) are all alike, so when there
+// are two or more of them they share one.
+size_t FrameRowCount(int height, const MaskSizes& sizes) {
+    const int middle = height - 2 * (sizes.offset + sizes.ramp);
+    return middle >= 2 ? (size_t)(height - middle + 1) : (size_t)height;
+}
+
 // The frame, written in this order so that on very small pictures the later
 // steps win where they overlap: interior, top and bottom bands, left and
 // right bands, corners. Within O pixels of an edge the plane keeps its 0.
-void BuildFrame(uint8_t* plane, int width, int height, int offset, int length,
-                const uint8_t* ramp) {
-    auto at = [&](int y, int x) -> uint8_t& { return plane[(size_t)y * width + x]; };
+// The rows from s = O + L to height - s are written by the interior and the
+// left and right bands only, all alike; when they share one row of storage
+// (FrameRowCount) that row is written once.
+void BuildFrame(uint8_t* const* rows, int width, int height, int offset, int length,
+                const uint8_t* ramp, bool sharedMiddle) {
+    auto at = [&](int y, int x) -> uint8_t& { return rows[y][x]; };
     const int s = offset + length;  // where the untouched interior begins
-    for (int y = s; y < height - s; ++y) {
+    const int middleEnd = sharedMiddle ? s + 1 : height - s;
+    for (int y = s; y < middleEnd; ++y) {
         for (int x = s; x < width - s; ++x) at(y, x) = 255;
     }
     for (int y = offset; y < s; ++y) {
@@ -90,7 +102,7 @@ void BuildFrame(uint8_t* plane, int width, int height, int offset, int length,
             at(height - 1 - y, x) = ramp[y - offset];
         }
     }
-    for (int y = s; y < height - s; ++y) {
+    for (int y = s; y < middleEnd; ++y) {
         for (int x = offset; x < s; ++x) {
             at(y, x) = ramp[x - offset];
             at(y, width - 1 - x) = ramp[x - offset];
@@ -322,8 +334,10 @@ bool VignetteMask::Matches(int width, int height, int shape, int thickness) cons
 
 void VignetteMask::Release() {
     free(runs_);
+    free(rows_);
     free(plane_);
     runs_ = nullptr;
+    rows_ = nullptr;
     plane_ = nullptr;
     width_ = height_ = 0;
     shape_ = thickness_ = 0;
@@ -339,28 +353,41 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
     const MaskSizes sizes = SizesFor(width, height, shape, thickness);
     const bool landscape = height <= width;
     const size_t positions = landscape ? w : h;
+    const bool frame = shape == kVignetteFrame;
+    const size_t stored = frame ? FrameRowCount(height, sizes) : h;
+    const bool sharedMiddle = stored < h;
     // Each allocation is made only when the ones before it succeeded; the
     // frees below release whatever was made (free of null does nothing).
     // An ellipse writes every byte of its plane; the frame leaves the bands
     // nearest the edges at 0.
-    uint8_t* plane = (uint8_t*)(shape == kVignetteFrame ? calloc(w * h, 1) : malloc(w * h));
-    VignetteRowRuns* runs = plane ? (VignetteRowRuns*)malloc(h * sizeof(VignetteRowRuns)) : nullptr;
+    uint8_t* plane = (uint8_t*)(frame ? calloc(w * stored, 1) : malloc(w * h));
+    uint8_t** rows = plane ? (uint8_t**)malloc(h * sizeof(uint8_t*)) : nullptr;
+    VignetteRowRuns* runs = rows ? (VignetteRowRuns*)malloc(h * sizeof(VignetteRowRuns)) : nullptr;
     uint8_t* ramp = runs ? MakeRamp(sizes.ramp) : nullptr;
     // The ellipses build one pair of lines at a time in a scratch line.
     uint8_t* scratch = nullptr;
-    if (ramp != nullptr && shape != kVignetteFrame) {
+    if (ramp != nullptr && !frame) {
         scratch = (uint8_t*)malloc(EllipseRingBytes(sizes.ramp) + 2 * positions + 9);
     }
-    if (ramp == nullptr || (shape != kVignetteFrame && scratch == nullptr)) {
+    if (ramp == nullptr || (!frame && scratch == nullptr)) {
         free(scratch);
         free(ramp);
         free(runs);
+        free(rows);
         free(plane);
         return false;
     }
+    // Row y of the storage, or with a shared middle: the top band's rows,
+    // the one middle row, then the bottom band's rows.
+    const size_t band = (stored - 1) / 2;  // rows of each band when shared
+    for (size_t y = 0; y < h; ++y) {
+        size_t at = y;
+        if (sharedMiddle) at = y < band ? y : (y < h - band ? band : y - (h - stored));
+        rows[y] = plane + at * w;
+    }
 
-    if (shape == kVignetteFrame) {
-        BuildFrame(plane, width, height, sizes.offset, sizes.ramp, ramp);
+    if (frame) {
+        BuildFrame(rows, width, height, sizes.offset, sizes.ramp, ramp, sharedMiddle);
     } else {
         const int hw = width / 2, hh = height / 2;
         const int a = hw - sizes.ramp - sizes.offset, b = hh - sizes.ramp - sizes.offset;
@@ -377,12 +404,16 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
 
     // The runs of 0 at the ends of each row, which blending fills with the
     // color, and the first run of 255 between them, which it skips.
-    // (already set by a landscape ellipse).
-    if (shape == kVignetteFrame || !landscape) {
-        for (size_t y = 0; y < h; ++y) runs[y] = FindRowRuns(plane + y * w, width);
+    // (already set by a landscape ellipse). Rows that share their storage
+    // share their runs.
+    if (frame || !landscape) {
+        for (size_t y = 0; y < h; ++y) {
+            runs[y] = y > 0 && rows[y] == rows[y - 1] ? runs[y - 1] : FindRowRuns(rows[y], width);
+        }
     }
 
     mask->plane_ = plane;
+    mask->rows_ = rows;
     mask->runs_ = runs;
     mask->width_ = width;
     mask->height_ = height;
@@ -415,5 +446,5 @@ void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bo
         const uint8_t rgb[3] = {PackedRed(color), PackedGreen(color), PackedBlue(color)};
         for (int i = 0; i < 3 * kBlendPiece; ++i) colors[i] = rgb[i % 3];
     }
-    VR_KERNEL(BlendPicture)(rows, width, height, gray, mask->plane_, mask->runs_, colors);
+    VR_KERNEL(BlendPicture)(rows, width, height, gray, mask->rows_, mask->runs_, colors);
 }

@@ -35,7 +35,7 @@ public:
     int Height() const { return height_; }
     int Shape() const { return shape_; }
     int Thickness() const { return thickness_; }
-    const uint8_t* Row(int y) const { return plane_ + (size_t)y * (size_t)width_; }
+    const uint8_t* Row(int y) const { return rows_[y]; }
 
     // Frees everything; the mask is empty with width and height 0.
     void Release();
@@ -46,9 +46,11 @@ private:
     friend void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
                               PackedColor color, int shape, int thickness);
 
-    uint8_t* MutableRow(int y) { return plane_ + (size_t)y * (size_t)width_; }
-
-    uint8_t* plane_ = nullptr;         // width x height keep weights, row after row
+    // The keep weights: `rows_[y]` is row y, in `plane_`. A frame's rows
+    // between its top and bottom bands are all alike and share one row of
+    // the plane; every other row has its own.
+    uint8_t* plane_ = nullptr;
+    uint8_t** rows_ = nullptr;
     VignetteRowRuns* runs_ = nullptr;  // one per row
     int width_ = 0;
     int height_ = 0;

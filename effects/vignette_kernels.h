@@ -119,11 +119,11 @@ inline void BlendPixels(uint8_t* __restrict p, const uint8_t* __restrict weights
 // with the color, the run of 255 is skipped, the rest is blended.
 // `colors` holds the color bytes of kBlendPiece color pixels, or the gray
 // level 3 * kBlendPiece times.
-void BlendPicture(uint8_t** rows, int width, int height, bool gray, const uint8_t* mask,
+void BlendPicture(uint8_t** rows, int width, int height, bool gray, const uint8_t* const* mask,
                   const VignetteRowRuns* runs, const uint8_t* colors) {
     const size_t channels = gray ? 1 : 3;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* m = mask + (size_t)y * (size_t)width;
+        const uint8_t* m = mask[y];
         uint8_t* p = rows[y];
         const VignetteRowRuns r = runs[y];
         FillColor(p, colors, (size_t)r.colorEnd * channels);

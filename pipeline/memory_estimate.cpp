@@ -22,7 +22,8 @@ uint64_t ProcessingBytes(uint32_t width, uint32_t height, int bytesPerPixel, boo
     if (resampled) total += picture;
     // Outline and shadow: one luminance plane per layer.
     if (o.specialEffect == kSpecialOutlineShadow) total += 2 * RowsBytes(width, height, 1);
-    // The vignette's mask: a byte per pixel and the runs of each row.
+    // The vignette's mask: at most a byte per pixel (a frame shares its
+    // middle rows), a row table and the runs of each row.
     if (o.vignetteOn) total += RowsBytes(width, height, 1) + height * sizeof(VignetteRowRuns);
     if (turn != kRotateNone) total += picture;
     return total;
