@@ -161,23 +161,23 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low, const u
                      _mm256_cmp_ps(fraction, _mm256_set1_ps(1.0f - kVividMargin), _CMP_GT_OQ));
     const __m256i end = _mm256_or_si256(_mm256_cmpeq_epi32(mid, hi), _mm256_cmpeq_epi32(mid, lo));
     const __m256i doubt = _mm256_andnot_si256(end, _mm256_castps_si256(near));
-    unsigned missed = 0;
-    if (!_mm256_testz_si256(doubt, doubt)) {
-        const __m256i color =
-            _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(R, 16), _mm256_slli_epi32(G, 8)), B);
-        __m256i hit = _mm256_setzero_si256();
-        if (cache != nullptr) {
-            const __m256i slot =
-                _mm256_srli_epi32(_mm256_mullo_epi32(color, _mm256_set1_epi32((int)2654435761u)),
-                                  32 - kVividCacheBits);
-            const __m256i entry = _mm256_mask_i32gather_epi32(_mm256_set1_epi32(-1),
-                                                              (const int*)cache, slot, doubt, 4);
-            hit = _mm256_and_si256(doubt, _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), color));
-            m = _mm256_blendv_epi8(m, _mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), hit);
-        }
-        missed = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(hit, doubt)));
-        if (missed != 0) _mm256_storeu_si256((__m256i*)colors, color);
+    // The cache is read whether or not a pixel is doubtful (the gather
+    // skips the others): a sixth to a third of a photo's steps hold one,
+    // scattered, and a branch on it mispredicts far more than the read costs.
+    const __m256i color =
+        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(R, 16), _mm256_slli_epi32(G, 8)), B);
+    __m256i hit = _mm256_setzero_si256();
+    if (cache != nullptr) {
+        const __m256i slot = _mm256_srli_epi32(
+            _mm256_mullo_epi32(color, _mm256_set1_epi32((int)2654435761u)), 32 - kVividCacheBits);
+        const __m256i entry =
+            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(-1), (const int*)cache, slot, doubt, 4);
+        hit = _mm256_and_si256(doubt, _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), color));
+        m = _mm256_blendv_epi8(m, _mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), hit);
     }
+    const unsigned missed =
+        (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(hit, doubt)));
+    if (missed != 0) _mm256_storeu_si256((__m256i*)colors, color);
     // Back in the bytes as loaded: each pixel's largest, smallest, new middle
     // and new smallest byte copied to its three byte places, so that every
     // byte is chosen by comparing it with its pixel's largest and smallest.

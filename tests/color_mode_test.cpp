@@ -209,6 +209,26 @@ TEST_P(ColorModeTest, VividMatchesThePlainFormulaForEveryColor) {
     }
 }
 
+// The exact middle bytes that the estimate cannot settle are worked out
+// once per color and then reused: here every color of a grid comes twice,
+// in runs of 64 pixels repeated at once, so the second of each is reused.
+TEST_P(ColorModeTest, VividRepeatedColorsMatchThePlainFormula) {
+    TestPicture grid = ColorGrid(2);
+    constexpr int kRun = 64;
+    TestPicture twice(2 * grid.width, grid.height, 3);
+    for (int y = 0; y < grid.height; ++y) {
+        for (int x = 0; x < grid.width; x += kRun) {
+            std::copy_n(grid.At(x, y), 3 * kRun, twice.At(2 * x, y));
+            std::copy_n(grid.At(x, y), 3 * kRun, twice.At(2 * x + kRun, y));
+        }
+    }
+    const double boosts[4] = {0.1, 0.2, 0.3, 0.4};
+    for (int k = 0; k < 4; ++k) {
+        ExpectMatches(twice, kColorVivid1 + k, 0,
+                      [&](Rgb c) { return ReferenceVivid(c, boosts[k]); });
+    }
+}
+
 // Mono Color computes its luminance in integers; over all 2^24 colors it
 // must agree with the double form. With a black tint the red output is
 // 255 * L >> 8, which tells every luminance apart except 0 from 1.
