@@ -7,13 +7,16 @@
 // build also computes the luminances four at a time before summing them.
 // Auto needs no mean and skips it; in the AVX2 build it scans the rows in
 // integer luminance and measures in doubles only the rows that hold the
-// extremes. The mapping pass goes through a
-// fixed-point line when one reproduces the 256-entry table exactly, and
-// through the table otherwise.
+// extremes. A color picture under a Level first takes its mean from that
+// integer scan, with a bound on its distance from the exact one, and is
+// measured in the fixed order only when the bound leaves a byte of the map
+// in doubt. The mapping pass goes through a fixed-point line when one
+// reproduces the 256-entry table exactly, and through the table otherwise.
 #include "effects/contrast.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -85,6 +88,84 @@ bool FindLinearMap(const uint8_t* map, double step, LinearMap* f) {
 
 #define VR_KERNEL_FILE "effects/contrast_kernels.h"
 #include "effects/kernel_builds.h"
+
+// The byte map of the ends r. When the ends coincide every byte is at or
+// below the lower end or at or above the upper one, so the division by the
+// zero step never runs.
+void FillContrastMap(const ContrastRange& r, uint8_t* map) {
+    const double step = r.range / 255.0;
+    for (int i = 0; i < 256; ++i) {
+        const double v = i;
+        if (v <= r.lower) {
+            map[i] = 0;
+        } else if (v >= r.upper) {
+            map[i] = 255;
+        } else {
+            map[i] = (uint8_t)(int)((v - r.lower) / step);
+        }
+    }
+}
+
+// Whether the ends computed from every mean within `error` of the one that
+// gave r map every byte as r does. With u = 2^-53: each end is a rounding
+// of e(m) = (extreme - m) k + m (k <= 1), three roundings of values below
+// 256, so within 2^-43 of it; e moves by at most |m - m'| between two
+// means. So both ends stay within D = error + 2^-40 (the rest covers the
+// two roundings and that of the comparisons here) of r's. A byte v at or
+// below r.lower - D, or above r.lower + D, takes the same side of every
+// such lower end, and likewise of the upper end. Between them the map is
+// the truncation of q = fl(fl(v - lower) / step): the numerator moves by
+// at most D + 2^-44, the step by a factor within 1 +- rho with rho =
+// (2 D + 2^-42) / range + 2^-51, and q (below 256) by less than Q = 2 ((D +
+// 2^-42) / step + 256 rho) + 2^-38 when rho < 1/4. Where q - Q and q + Q
+// have the same whole part, the byte does not move.
+bool MapHoldsNear(const ContrastRange& r, double error) {
+    const double d = error + 0x1p-40;
+    const double step = r.range / 255.0;
+    const double rho = (2.0 * d + 0x1p-42) / r.range + 0x1p-51;
+    if (!(rho < 0.25)) return false;  // also a zero range
+    const double q = 2.0 * ((d + 0x1p-42) / step + 256.0 * rho) + 0x1p-38;
+    for (int i = 0; i < 256; ++i) {
+        const double v = i;
+        if (v <= r.lower - d) continue;
+        if (!(v > r.lower + d)) return false;
+        if (v >= r.upper + d) continue;
+        if (!(v < r.upper - d)) return false;
+        const double t = (v - r.lower) / step;
+        if (std::floor(std::max(t - q, 0.0)) != std::floor(t + q)) return false;
+    }
+    return true;
+}
+
+// The map of a color picture under a Level from an estimated mean, without
+// summing the double luminances in their fixed order: the exact extremes
+// and the sum of the integer luminances L = 299 R + 587 G + 114 B come
+// from one integer scan, and the estimate is sum / (1000 width height).
+// False (the caller then measures the exact mean) where the estimate is
+// not close enough to settle every byte, or the build has no scan.
+//
+// How far the exact mean can be from the estimate, with u = 2^-53: a
+// pixel's double luminance (three products by rounded weights and two
+// sums, each a relative error of at most u) is within 4.01 u * 255 <
+// 2^-43 of L / 1000, and so is their real mean from the L mean. The exact
+// mean sums w nonnegative values per row (w - 1 roundings), divides, sums
+// h rows and divides: a relative error below 1.01 (w + h + 2) u, under
+// (w + h + 2) 2^-44 for a mean below 256. The estimate is one rounding
+// (2^-45) from the L mean, the sum and 1000 w h being exact below 2^53.
+bool EstimatedColorMap(uint8_t** rows, int width, int height, int contrast, ContrastRange* r,
+                       uint8_t* map) {
+    Measure m;
+    uint64_t lumaSum;
+    if (!VR_KERNEL(MeasureColorExtremes)(rows, width, height, &m, &lumaSum)) return false;
+    const double pixels = (double)width * height;
+    if (pixels >= 0x1p43 || lumaSum >= (uint64_t)1 << 53) return false;
+    const double mean = (double)lumaSum / (1000.0 * pixels);
+    const double error = 0x1p-42 + ((double)width + height + 2.0) * 0x1p-44;
+    *r = ComputeContrastRange(m.lowest, m.highest, mean, contrast);
+    if (!MapHoldsNear(*r, error)) return false;
+    FillContrastMap(*r, map);
+    return true;
+}
 }  // namespace
 
 ContrastRange ComputeContrastRange(double lowest, double highest, double mean, int contrast) {
@@ -112,22 +193,16 @@ ContrastRange MeasureContrastRange(uint8_t** rows, int width, int height, bool g
 void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contrast) {
     // An empty picture has no mean (it would be 0 / 0).
     if (contrast == 0 || rows == nullptr || width <= 0 || height <= 0) return;
-    const ContrastRange r = MeasureContrastRange(rows, width, height, gray, contrast);
-    const double step = r.range / 255.0;
-
-    // When the ends coincide every byte is at or below the lower end or at
-    // or above the upper one, so the division by the zero step never runs.
+    // A color picture under a Level takes the map of an estimated mean
+    // when that settles every byte (nearly always): the same map as the
+    // exact mean gives, at the cost of an integer scan.
+    ContrastRange r;
     uint8_t map[256];
-    for (int i = 0; i < 256; ++i) {
-        const double v = i;
-        if (v <= r.lower) {
-            map[i] = 0;
-        } else if (v >= r.upper) {
-            map[i] = 255;
-        } else {
-            map[i] = (uint8_t)(int)((v - r.lower) / step);
-        }
+    if (gray || contrast <= 1 || !EstimatedColorMap(rows, width, height, contrast, &r, map)) {
+        r = MeasureContrastRange(rows, width, height, gray, contrast);
+        FillContrastMap(r, map);
     }
+    const double step = r.range / 255.0;
 
     const int n = gray ? width : 3 * width;
     LinearMap f;

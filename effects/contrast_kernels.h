@@ -99,8 +99,8 @@ inline void LumaSpan(const uint8_t* p, int begin, int end, int width, double* ou
 // and brightest pixels are among those of the lowest and highest L. The
 // rows are first scanned in integers (eight pixels per step), and only the
 // rows holding the picture's lowest or highest L are measured in doubles.
-// Sets the lowest and highest L of one row.
-inline void RowLumaExtremes(const uint8_t* p, int width, int32_t* rowLowest, int32_t* rowHighest) {
+// Sets the lowest and highest L of one row and returns the sum of its L.
+inline uint64_t RowLumaScan(const uint8_t* p, int width, int32_t* rowLowest, int32_t* rowHighest) {
     // Per 32-bit lane: red and green as two 16-bit halves, blue alone.
     const __m256i pickRG = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1));
@@ -108,18 +108,31 @@ inline void RowLumaExtremes(const uint8_t* p, int width, int32_t* rowLowest, int
         _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
     const __m256i weightsRG = _mm256_set1_epi32(587 << 16 | 299);
     const __m256i weightB = _mm256_set1_epi32(114);
+    // Eight pixels per step while 28 bytes remain to be read (x <= width -
+    // 10). Each 32-bit lane adds at most 8192 L of at most 255000, below
+    // 2^31, before the lanes are added into 64 bits.
+    constexpr int kSumSteps = 8192;
     __m256i lo = _mm256_set1_epi32(INT32_MAX), hi = _mm256_set1_epi32(-1);
+    uint64_t sum = 0;
     int x = 0;
-    for (; 3 * x + 28 <= 3 * width; x += 8) {
-        const uint8_t* q = p + 3 * x;
-        _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);
-        const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
-                                                _mm_loadu_si128((const __m128i*)(q + 12)));
-        const __m256i l =
-            _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickRG), weightsRG),
-                             _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickB), weightB));
-        lo = _mm256_min_epi32(lo, l);
-        hi = _mm256_max_epi32(hi, l);
+    while (x + 10 <= width) {
+        const int stop = width - 9 - x > 8 * kSumSteps ? x + 8 * kSumSteps : width - 9;
+        __m256i lanes = _mm256_setzero_si256();
+        for (; x < stop; x += 8) {
+            const uint8_t* q = p + 3 * x;
+            _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);
+            const __m256i bytes = _mm256_setr_m128i(_mm_loadu_si128((const __m128i*)q),
+                                                    _mm_loadu_si128((const __m128i*)(q + 12)));
+            const __m256i l =
+                _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickRG), weightsRG),
+                                 _mm256_madd_epi16(_mm256_shuffle_epi8(bytes, pickB), weightB));
+            lo = _mm256_min_epi32(lo, l);
+            hi = _mm256_max_epi32(hi, l);
+            lanes = _mm256_add_epi32(lanes, l);
+        }
+        alignas(32) uint32_t sums[8];
+        _mm256_store_si256((__m256i*)sums, lanes);
+        for (int k = 0; k < 8; ++k) sum += sums[k];
     }
     alignas(32) int32_t los[8], his[8];
     _mm256_store_si256((__m256i*)los, lo);
@@ -134,9 +147,11 @@ inline void RowLumaExtremes(const uint8_t* p, int width, int32_t* rowLowest, int
         const int32_t l = 299 * q[0] + 587 * q[1] + 114 * q[2];
         low = l < low ? l : low;
         high = l > high ? l : high;
+        sum += (uint64_t)l;
     }
     *rowLowest = low;
     *rowHighest = high;
+    return sum;
 }
 
 // Adds the samples of `count` buffered rows, last sample first, to their row
@@ -177,30 +192,59 @@ inline void AddSpans8(const double (*buf)[kLumaChunk], int n, double* sum) {
     _mm256_storeu_pd(sum + 4, acc[1]);
 }
 
+// The lowest and highest of the running extremes (mean left 0).
+inline Measure FoldExtremes(__m256d lo, __m256d hi, double loTail, double hiTail) {
+    alignas(32) double los[4], his[4];
+    _mm256_store_pd(los, lo);
+    _mm256_store_pd(his, hi);
+    Measure m{loTail, hiTail, 0.0};
+    for (int k = 0; k < 4; ++k) {
+        m.lowest = los[k] < m.lowest ? los[k] : m.lowest;
+        m.highest = his[k] > m.highest ? his[k] : m.highest;
+    }
+    return m;
+}
+
+// The lowest and highest luminance as MeasureColor finds them (mean left
+// 0), by the integer scan, and the sum of L over the picture in *lumaSum.
+// False, with nothing measured, when there is no memory for the row
+// extremes.
+bool MeasureColorExtremes(uint8_t** rows, int width, int height, Measure* m, uint64_t* lumaSum) {
+    std::unique_ptr<int32_t[]> extremes(new (std::nothrow) int32_t[2 * (size_t)height]);
+    if (!extremes) return false;
+    int32_t lowest = INT32_MAX, highest = -1;
+    uint64_t sum = 0;
+    for (int y = 0; y < height; ++y) {
+        sum += RowLumaScan(rows[y], width, &extremes[2 * y], &extremes[2 * y + 1]);
+        lowest = extremes[2 * y] < lowest ? extremes[2 * y] : lowest;
+        highest = extremes[2 * y + 1] > highest ? extremes[2 * y + 1] : highest;
+    }
+    // Only the rows holding the picture's lowest or highest L.
+    __m256d lo = _mm256_set1_pd(1.0), hi = _mm256_set1_pd(0.0);
+    double loTail = 1.0, hiTail = 0.0;
+    for (int y = 0; y < height; ++y) {
+        if (extremes[2 * y] != lowest && extremes[2 * y + 1] != highest) continue;
+        LumaSpan<false>(rows[y], 0, width, width, nullptr, lo, hi, loTail, hiTail);
+    }
+    *m = FoldExtremes(lo, hi, loTail, hiTail);
+    *lumaSum = sum;
+    return true;
+}
+
 // Color pictures are measured by luminance. The lowest luminance is searched
 // from 1.0 and the highest from 0.0, so the lower end of a color picture is
 // never above 1. The mean is summed only when asked for.
 Measure MeasureColor(uint8_t** rows, int width, int height, bool needMean) {
+    Measure m;
+    uint64_t lumaSum;
+    if (!needMean && MeasureColorExtremes(rows, width, height, &m, &lumaSum)) return m;
     alignas(32) double buf[kLumaRows][kLumaChunk];
     __m256d lo = _mm256_set1_pd(1.0), hi = _mm256_set1_pd(0.0);
     double loTail = 1.0, hiTail = 0.0;
     double total = 0.0;
-    if (!needMean) {
-        // Rows holding the picture's lowest and highest integer luminance
-        // (all rows when there is no memory for the row extremes).
-        std::unique_ptr<int32_t[]> extremes(new (std::nothrow) int32_t[2 * (size_t)height]);
-        int32_t lowest = INT32_MAX, highest = -1;
-        if (extremes) {
-            for (int y = 0; y < height; ++y) {
-                RowLumaExtremes(rows[y], width, &extremes[2 * y], &extremes[2 * y + 1]);
-                lowest = extremes[2 * y] < lowest ? extremes[2 * y] : lowest;
-                highest = extremes[2 * y + 1] > highest ? extremes[2 * y + 1] : highest;
-            }
-        }
-        for (int y = 0; y < height; ++y) {
-            if (extremes && extremes[2 * y] != lowest && extremes[2 * y + 1] != highest) continue;
-            LumaSpan<false>(rows[y], 0, width, width, nullptr, lo, hi, loTail, hiTail);
-        }
+    for (int y = 0; y < height && !needMean; ++y) {
+        // No memory for the row extremes: every row in doubles.
+        LumaSpan<false>(rows[y], 0, width, width, nullptr, lo, hi, loTail, hiTail);
     }
     for (int y = height - 1; y >= 0 && needMean; y -= kLumaRows) {
         const int count = y + 1 < kLumaRows ? y + 1 : kLumaRows;  // rows y, y - 1, ...
@@ -225,14 +269,8 @@ Measure MeasureColor(uint8_t** rows, int width, int height, bool needMean) {
         }
         for (int k = 0; k < count; ++k) total += sum[k] / width;
     }
-    alignas(32) double los[4], his[4];
-    _mm256_store_pd(los, lo);
-    _mm256_store_pd(his, hi);
-    Measure m{loTail, hiTail, needMean ? total / height : 0.0};
-    for (int k = 0; k < 4; ++k) {
-        m.lowest = los[k] < m.lowest ? los[k] : m.lowest;
-        m.highest = his[k] > m.highest ? his[k] : m.highest;
-    }
+    m = FoldExtremes(lo, hi, loTail, hiTail);
+    m.mean = needMean ? total / height : 0.0;
     return m;
 }
 #else
@@ -291,6 +329,12 @@ Measure MeasureColor(uint8_t** rows, int width, int height, bool needMean) {
     }
     return m;
 }
+#endif
+
+#if !VR_KERNEL_AVX2
+// The baseline build has no integer scan: it measures every luminance in
+// doubles, mean and all, in one pass.
+bool MeasureColorExtremes(uint8_t**, int, int, Measure*, uint64_t*) { return false; }
 #endif
 
 Measure MeasurePicture(uint8_t** rows, int width, int height, bool gray, bool needMean) {

@@ -189,6 +189,25 @@ TEST_P(ContrastTest, MatchesThePlainFormulaForEveryPairOfEnds) {
     }
 }
 
+// Under a Level a color picture may be mapped from an estimated mean where
+// that settles every byte. In the row below the exact mean and the integer
+// one (299 R + 587 G + 114 B over 1000 per pixel) put byte 107 on
+// different sides of a step under Level 5. A row of 200003 near-white
+// pixels sums its integer luminances past 32 bits in every vector lane.
+TEST_P(ContrastTest, ColorLevelsMatchThePlainFormulaWhereTheMeanDecides) {
+    const TestPicture p =
+        Row({241, 194, 107, 241, 194, 107, 241, 194, 107, 226, 34, 116, 0, 0, 0}, 3);
+    for (int level = kContrastLevel1; level <= kContrastLevel6; ++level) {
+        EXPECT_EQ(Contrasted(p, level), ReferenceContrast(p, level)) << "level " << level;
+    }
+    TestPicture wide(200003, 2, 3);
+    wide.FillRandom(5);
+    for (uint8_t& b : wide.pixels) b = (uint8_t)(200 + b / 5);
+    for (int level = kContrastLevel1; level <= kContrastLevel6; ++level) {
+        EXPECT_EQ(Contrasted(wide, level), ReferenceContrast(wide, level)) << "level " << level;
+    }
+}
+
 VR_TEST_EACH_KERNEL_BUILD(ContrastTest);
 
 }  // namespace
