@@ -24,10 +24,10 @@ RowsAllocation AllocateImageRows(ImageRows* image, uint32_t width, uint32_t heig
 
     uint64_t rowBytes64 = (uint64_t)width * (uint64_t)(bytesPerPixel > 0 ? bytesPerPixel : 0);
     size_t rowBytes = rowBytes64 > 0xFFFFFFFFull ? SIZE_MAX : CheckedBytes(width, bytesPerPixel);
-    for (uint32_t i = height; i-- > 0;) {
+    for (uint32_t i = 0; i < height; ++i) {
         rows[i] = (uint8_t*)malloc(rowBytes == 0 ? 1 : rowBytes);
         if (!rows[i]) {
-            for (uint32_t j = i + 1; j < height; ++j) free(rows[j]);
+            for (uint32_t j = i; j-- > 0;) free(rows[j]);
             free(rows);
             return RowsAllocation::kRowFailed;
         }
@@ -41,7 +41,10 @@ RowsAllocation AllocateImageRows(ImageRows* image, uint32_t width, uint32_t heig
 
 void FreeImageRows(ImageRows* image) {
     if (image->rows) {
-        for (uint32_t i = image->height; i-- > 0;) free(image->rows[i]);
+        // In the order they were made: each row joins the free block the row
+        // before it left, and the memory goes back in one piece rather than
+        // row by row.
+        for (uint32_t i = 0; i < image->height; ++i) free(image->rows[i]);
         free(image->rows);
     }
     *image = ImageRows();

@@ -21,13 +21,16 @@ enum class RowsAllocation {
     kRowFailed,    // a row could not be allocated; nothing is left allocated
 };
 
-// Allocates the table and the rows, from the last row up to the first. A
-// size that overflows is turned into a request that fails. On failure every
-// block already made is freed again and *image is left empty.
+// Allocates the table and the rows, from the first row down to the last, so
+// that the rows follow one another in memory as the passes over the picture
+// read them (the processor's prefetching then runs on from one row into the
+// next). A size that overflows is turned into a request that fails. On
+// failure every block already made is freed again and *image is left empty.
 RowsAllocation AllocateImageRows(ImageRows* image, uint32_t width, uint32_t height,
                                  int bytesPerPixel);
 
-// Frees every row, then the table, and empties *image. Safe on an empty one.
+// Frees every row, first to last, then the table, and empties *image. Safe
+// on an empty one.
 void FreeImageRows(ImageRows* image);
 
 // Frees an ImageRows when it goes out of scope.
