@@ -161,17 +161,18 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low, const u
                      _mm256_cmp_ps(fraction, _mm256_set1_ps(1.0f - kVividMargin), _CMP_GT_OQ));
     const __m256i end = _mm256_or_si256(_mm256_cmpeq_epi32(mid, hi), _mm256_cmpeq_epi32(mid, lo));
     const __m256i doubt = _mm256_andnot_si256(end, _mm256_castps_si256(near));
-    // The cache is read whether or not a pixel is doubtful (the gather
-    // skips the others): a sixth to a third of a photo's steps hold one,
-    // scattered, and a branch on it mispredicts far more than the read costs.
+    // The cache is read for all eight pixels, doubtful or not: a sixth to
+    // a third of a photo's steps hold a doubtful one, scattered, so a
+    // branch on them mispredicts far more than the read costs, and a read
+    // that waited for the estimate (a masked gather) would hold up every
+    // step.
     const __m256i color =
         _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(R, 16), _mm256_slli_epi32(G, 8)), B);
     __m256i hit = _mm256_setzero_si256();
     if (cache != nullptr) {
         const __m256i slot = _mm256_srli_epi32(
             _mm256_mullo_epi32(color, _mm256_set1_epi32((int)2654435761u)), 32 - kVividCacheBits);
-        const __m256i entry =
-            _mm256_mask_i32gather_epi32(_mm256_set1_epi32(-1), (const int*)cache, slot, doubt, 4);
+        const __m256i entry = _mm256_i32gather_epi32((const int*)cache, slot, 4);
         hit = _mm256_and_si256(doubt, _mm256_cmpeq_epi32(_mm256_srli_epi32(entry, 8), color));
         m = _mm256_blendv_epi8(m, _mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), hit);
     }
