@@ -193,6 +193,24 @@ inline unsigned VividPixels8(uint8_t* q, float gain, const int32_t* low, const u
 }
 #endif
 
+#if VR_KERNEL_AVX2
+// Writes the exact middle byte of the pixels of q whose bits are set, from
+// their original colors. Kept out of line: the misses are rare, and inside
+// the loop their scalar work would take the registers of the vector steps.
+__attribute__((noinline, cold)) void FixVividMisses(uint8_t* q, unsigned missed,
+                                                    const uint32_t* colors, const double* unit,
+                                                    const double* saturation, uint32_t* cache) {
+    for (; missed != 0; missed &= missed - 1) {
+        const int i = __builtin_ctz(missed);
+        const int R = colors[i] >> 16, G = (colors[i] >> 8) & 0xFF, B = colors[i] & 0xFF;
+        // The three bytes differ: exactly one is neither largest nor
+        // smallest.
+        const int c = (R < G) != (R < B) ? 0 : ((G < R) != (G < B) ? 1 : 2);
+        q[3 * i + c] = ExactVividMiddle(R, G, B, unit, saturation, cache);
+    }
+}
+#endif
+
 void VividRow(uint8_t* p, int width, const double* unit, const double* saturation, float gain,
               const int32_t* low, uint32_t* cache) {
     int x = 0;
@@ -201,15 +219,8 @@ void VividRow(uint8_t* p, int width, const double* unit, const double* saturatio
     for (; 3 * x + 28 <= 3 * width; x += 8) {
         uint8_t* q = p + 3 * x;
         _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);  // the pass waits on memory otherwise
-        for (unsigned bits = VividPixels8(q, gain, low, cache, colors); bits != 0;
-             bits &= bits - 1) {
-            const int i = __builtin_ctz(bits);
-            const int R = colors[i] >> 16, G = (colors[i] >> 8) & 0xFF, B = colors[i] & 0xFF;
-            // The three bytes differ: exactly one is neither largest nor
-            // smallest.
-            const int c = (R < G) != (R < B) ? 0 : ((G < R) != (G < B) ? 1 : 2);
-            q[3 * i + c] = ExactVividMiddle(R, G, B, unit, saturation, cache);
-        }
+        const unsigned missed = VividPixels8(q, gain, low, cache, colors);
+        if (missed != 0) FixVividMisses(q, missed, colors, unit, saturation, cache);
     }
 #else
     (void)gain;  // the baseline build takes the double steps for every pixel
