@@ -86,6 +86,71 @@ bool FindLinearMap(const uint8_t* map, double step, LinearMap* f) {
     return false;
 }
 
+// The same in 16-bit words, for gentler stretches: the byte and `fraction`
+// make the word byte * 256 + fraction, whose product with `scale` keeps its
+// high 16 bits; `offset` is taken off them, stopping at 0, and the rest is
+// shifted right by `shift` and clamped to 0..255 as a signed 16-bit value
+// (the vector form's unsigned saturating pack).
+struct WordMap {
+    uint16_t scale;
+    uint16_t offset;
+    uint8_t fraction;
+    uint8_t shift;
+};
+
+inline int WordMapByte(const WordMap& f, int byte) {
+    const uint32_t m = ((uint32_t)(byte << 8 | f.fraction) * f.scale) >> 16;
+    const uint32_t t = (m > f.offset ? m - f.offset : 0) >> f.shift;
+    const int16_t v = (int16_t)(uint16_t)t;
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// Looks for a WordMap that gives every entry of `map`. Unclamped, the word
+// form is floor((byte * 256 scale - offset') / 2^(16 + shift)) with
+// offset' = offset * 2^16 - fraction * scale. For the finest shift that
+// keeps the slope's scale within 16 bits and the two below it, and a few
+// scales around the slope, every entry bounds offset' as in FindLinearMap;
+// each fraction then gives the largest offset within the upper bound, and
+// the first trial within both bounds that reproduces the table is taken.
+// False for stretches steeper than 255 levels per level, or when no trial
+// fits.
+bool FindWordMap(const uint8_t* map, double step, WordMap* f) {
+    if (!(step > 0.0)) return false;
+    const double slope = 1.0 / step;
+    if (!(slope * 256.0 < 65536.0)) return false;
+    int finest = 0;
+    while (finest < 7 && slope * (double)(1 << (9 + finest)) < 65536.0) ++finest;
+    for (int shift = finest; shift >= 0 && shift >= finest - 2; --shift) {
+        const int64_t one = (int64_t)1 << (16 + shift);
+        const double scaled = slope * (double)(1 << (8 + shift));
+        for (int64_t scale = (int64_t)scaled - 2; scale <= (int64_t)scaled + 3; ++scale) {
+            if (scale <= 0 || scale > 65535) continue;
+            int64_t low = INT64_MIN, high = INT64_MAX;  // low < offset' <= high
+            for (int i = 0; i < 256; ++i) {
+                const int64_t x = i * 256 * scale;
+                if (map[i] > 0) high = std::min(high, x - map[i] * one);
+                if (map[i] < 255) low = std::max(low, x - (map[i] + 1) * one);
+            }
+            if (low >= high) continue;
+            for (int fraction = 0; fraction < 256; ++fraction) {
+                const int64_t offset = (high + fraction * scale) >> 16;
+                if (offset < 0 || offset > 65535 || offset * 65536 - fraction * scale <= low) {
+                    continue;
+                }
+                const WordMap trial{(uint16_t)scale, (uint16_t)offset, (uint8_t)fraction,
+                                    (uint8_t)shift};
+                bool same = true;
+                for (int i = 0; i < 256 && same; ++i) same = WordMapByte(trial, i) == map[i];
+                if (same) {
+                    *f = trial;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 #define VR_KERNEL_FILE "effects/contrast_kernels.h"
 #include "effects/kernel_builds.h"
 
@@ -205,9 +270,11 @@ void ApplyContrast(uint8_t** rows, int width, int height, bool gray, int contras
     const double step = r.range / 255.0;
 
     const int n = gray ? width : 3 * width;
+    WordMap w;
     LinearMap f;
-    const bool linear = FindLinearMap(map, step, &f);
-    if (linear) {
+    if (FindWordMap(map, step, &w)) {
+        VR_KERNEL(MapPictureWords)(rows, n, height, w);
+    } else if (FindLinearMap(map, step, &f)) {
         VR_KERNEL(MapPictureLinear)(rows, n, height, f);
     } else {
         VR_KERNEL(MapPicture)(rows, n, height, map);

@@ -66,7 +66,7 @@ inline void LumaSpan(const uint8_t* p, int begin, int end, int width, double* ou
     int x = begin;
     for (; x + 16 <= end && 3 * (x + 12) + 16 <= rowBytes; x += 16) {
         const uint8_t* q = p + 3 * x;
-        if (!kKeep) _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);  // see MapPictureLinear
+        if (!kKeep) _mm_prefetch((const char*)q + 4096, _MM_HINT_T0);  // see MapRows
         const __m256d l0 = Luma4(q), l1 = Luma4(q + 12), l2 = Luma4(q + 24), l3 = Luma4(q + 36);
         lo = _mm256_min_pd(lo, _mm256_min_pd(_mm256_min_pd(l0, l1), _mm256_min_pd(l2, l3)));
         hi = _mm256_max_pd(hi, _mm256_max_pd(_mm256_max_pd(l0, l1), _mm256_max_pd(l2, l3)));
@@ -341,51 +341,84 @@ Measure MeasurePicture(uint8_t** rows, int width, int height, bool gray, bool ne
     return gray ? MeasureGray(rows, width, height) : MeasureColor(rows, width, height, needMean);
 }
 
-// The stretch as fixed point: clamp((byte * scale - offset) >> shift) to
-// 0..255, used only when it gives every entry of the table
-// (FindLinearMap), so its bytes are the table's.
-// Bytes begin..end-1 of a row, one at a time; `f` is a copy, so the
-// compiler knows the stores into the row do not change it.
-inline void MapBytesLinear(uint8_t* p, int begin, int end, const LinearMap f) {
-    for (int i = begin; i < end; ++i) p[i] = (uint8_t)LinearMapByte(f, p[i]);
-}
-
-#if VR_KERNEL_AVX2
-// 32 bytes at a time. The products and the offset stay within 32 bits; the
-// two saturating packs (32 to 16 bits signed, then 16 to 8 bits unsigned)
-// are the clamp to 0..255, and a final lane permutation puts the bytes back
-// in order.
-void MapPictureLinear(uint8_t** rows, int bytesPerRow, int height, const LinearMap& f) {
-    const int32_t scale = f.scale, offset = f.offset, shift = f.shift;
-    const __m256i vScale = _mm256_set1_epi32(scale), vOffset = _mm256_set1_epi32(offset);
-    const __m128i vShift = _mm_cvtsi32_si128(shift);
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+// Maps every row in place: in the AVX2 build `map32(q)` maps each whole 32
+// bytes at q, and `mapByte(byte)` returns the new value of each byte left.
+template <class Map32, class MapByte>
+inline void MapRows(uint8_t** rows, int bytesPerRow, int height, Map32 map32, MapByte mapByte) {
     for (int y = 0; y < height; ++y) {
         uint8_t* p = rows[y];
         int i = 0;
+#if VR_KERNEL_AVX2
         for (; i + 32 <= bytesPerRow; i += 32) {
             // Fetched well ahead (prefetching never faults, even past the
             // last row): the pass is otherwise bound by memory latency.
             _mm_prefetch((const char*)p + i + 4096, _MM_HINT_T0);
-            __m256i t[4];
-            for (int k = 0; k < 4; ++k) {
-                const __m256i v =
-                    _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(p + i + 8 * k)));
-                t[k] = _mm256_sra_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(v, vScale), vOffset),
-                                        vShift);
-            }
-            const __m256i w =
-                _mm256_packus_epi16(_mm256_packs_epi32(t[0], t[1]), _mm256_packs_epi32(t[2], t[3]));
-            _mm256_storeu_si256((__m256i*)(p + i), _mm256_permutevar8x32_epi32(w, order));
+            map32(p + i);
         }
-        MapBytesLinear(p, i, bytesPerRow, f);
+#else
+        (void)map32;
+#endif
+        for (; i < bytesPerRow; ++i) p[i] = (uint8_t)mapByte(p[i]);
     }
 }
-#else
+
+// The stretch as fixed point: clamp((byte * scale - offset) >> shift) to
+// 0..255, used only when it gives every entry of the table
+// (FindLinearMap), so its bytes are the table's. In the AVX2 build 32
+// bytes at a time: the products and the offset stay within 32 bits; the
+// two saturating packs (32 to 16 bits signed, then 16 to 8 bits unsigned)
+// are the clamp to 0..255, and a final lane permutation puts the bytes back
+// in order. `f` is copied into the byte step, so the compiler knows the
+// stores into the row do not change it.
 void MapPictureLinear(uint8_t** rows, int bytesPerRow, int height, const LinearMap& f) {
-    for (int y = 0; y < height; ++y) MapBytesLinear(rows[y], 0, bytesPerRow, f);
-}
+#if VR_KERNEL_AVX2
+    const __m256i vScale = _mm256_set1_epi32(f.scale), vOffset = _mm256_set1_epi32(f.offset);
+    const __m128i vShift = _mm_cvtsi32_si128(f.shift);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    auto map32 = [&](uint8_t* q) {
+        __m256i t[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64((const __m128i*)(q + 8 * k)));
+            t[k] =
+                _mm256_sra_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(v, vScale), vOffset), vShift);
+        }
+        const __m256i w =
+            _mm256_packus_epi16(_mm256_packs_epi32(t[0], t[1]), _mm256_packs_epi32(t[2], t[3]));
+        _mm256_storeu_si256((__m256i*)q, _mm256_permutevar8x32_epi32(w, order));
+    };
+#else
+    auto map32 = [](uint8_t*) {};
 #endif
+    MapRows(rows, bytesPerRow, height, map32, [f](int byte) { return LinearMapByte(f, byte); });
+}
+
+// The stretch in 16-bit words (WordMap), used only when it gives every
+// entry of the table (FindWordMap). In the AVX2 build 32 bytes at a time:
+// interleaving the fraction below each byte makes the words, and the
+// unsigned saturating pack back to bytes is the clamp (the interleave and
+// the pack both work within 128-bit lanes, so the bytes come back in
+// order).
+void MapPictureWords(uint8_t** rows, int bytesPerRow, int height, const WordMap& f) {
+#if VR_KERNEL_AVX2
+    const __m256i vFraction = _mm256_set1_epi8((char)f.fraction);
+    const __m256i vScale = _mm256_set1_epi16((short)f.scale);
+    const __m256i vOffset = _mm256_set1_epi16((short)f.offset);
+    const __m128i vShift = _mm_cvtsi32_si128(f.shift);
+    auto map32 = [&](uint8_t* q) {
+        const __m256i v = _mm256_loadu_si256((const __m256i*)q);
+        auto words = [&](__m256i w) {
+            return _mm256_srl_epi16(_mm256_subs_epu16(_mm256_mulhi_epu16(w, vScale), vOffset),
+                                    vShift);
+        };
+        const __m256i low = words(_mm256_unpacklo_epi8(vFraction, v));
+        const __m256i high = words(_mm256_unpackhi_epi8(vFraction, v));
+        _mm256_storeu_si256((__m256i*)q, _mm256_packus_epi16(low, high));
+    };
+#else
+    auto map32 = [](uint8_t*) {};
+#endif
+    MapRows(rows, bytesPerRow, height, map32, [f](int byte) { return WordMapByte(f, byte); });
+}
 
 void MapPicture(uint8_t** rows, int bytesPerRow, int height, const uint8_t* map) {
     for (int y = 0; y < height; ++y) {

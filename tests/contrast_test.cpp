@@ -166,8 +166,19 @@ TEST_P(ContrastTest, AutoTakesTheBrighterOfTwoColorsOfOneIntegerLuminance) {
 // The bytes are mapped by a fixed-point line wherever one reproduces the
 // table exactly: gray rows spanning every pair of ends under Auto, and rows
 // of every byte weighted toward each level under Levels 1 to 6, put the
-// ends at many fractions.
+// ends at many fractions. Rows of bytes 100 to 102 under Levels 5 and 6,
+// stretched more than 256 times, need the finer line of 32-bit products.
 TEST_P(ContrastTest, MatchesThePlainFormulaForEveryPairOfEnds) {
+    for (int weight = 0; weight <= 40; ++weight) {
+        std::vector<uint8_t> bytes(1 + weight, 100);
+        bytes.insert(bytes.end(), 5, 101);
+        bytes.insert(bytes.end(), 41 - weight, 102);
+        const TestPicture p = Row(bytes, 1);
+        for (int level : {kContrastLevel5, kContrastLevel6}) {
+            ASSERT_EQ(Contrasted(p, level), ReferenceContrast(p, level))
+                << "weight " << weight << " level " << level;
+        }
+    }
     for (int lo = 0; lo < 256; ++lo) {
         for (int hi = lo; hi < 256; ++hi) {
             std::vector<uint8_t> bytes;
