@@ -32,13 +32,43 @@
 #endif
 
 namespace {
+
+// Hands the finished rows to the caller's sink in bands of a few rows; the
+// rows a blur did not hand out (it left the picture as it was) go at the
+// end, in bands too.
+class RowHandOut {
+public:
+    RowHandOut(BlurRowSink* sink, int height) : sink_(sink), height_(height) {}
+
+    // Row y is final.
+    void RowDone(int y) {
+        if (!sink_ || (y + 1 - first_ < kBand && y + 1 < height_)) return;
+        sink_->RowsDone(first_, y + 1);
+        first_ = y + 1;
+    }
+    void Finish() {
+        while (sink_ && first_ < height_) {
+            const int end = height_ - first_ > kBand ? first_ + kBand : height_;
+            sink_->RowsDone(first_, end);
+            first_ = end;
+        }
+    }
+
+private:
+    static constexpr int kBand = 8;
+    BlurRowSink* sink_;
+    int height_;
+    int first_ = 0;  // the first row not handed out
+};
+
 #define VR_KERNEL_FILE "effects/blur_kernels.h"
 #include "effects/kernel_builds.h"
 }  // namespace
 
-void ApplyBlur(uint8_t** rows, int width, int height, bool gray, int blur) {
+void ApplyBlur(uint8_t** rows, int width, int height, bool gray, int blur, BlurRowSink* sink) {
     if (rows == nullptr || width <= 0 || height <= 0) return;
-    if ((size_t)width > SIZE_MAX / 3) return;
-    const int channels = gray ? 1 : 3;
-    VR_KERNEL(BlurPicture)(rows, width, height, channels, blur);
+    RowHandOut handOut(sink, height);
+    if ((size_t)width <= SIZE_MAX / 3)
+        VR_KERNEL(BlurPicture)(rows, width, height, gray ? 1 : 3, blur, &handOut);
+    handOut.Finish();
 }

@@ -8,9 +8,24 @@
 
 #include <cstdint>
 
+// Takes the rows of a picture as the blur finishes them, so that the next
+// steps can work on each band while it is still in the cache.
+class BlurRowSink {
+public:
+    // Rows first..end-1 are final: the blur reads and writes them no more,
+    // so the sink may change them.
+    virtual void RowsDone(int first, int end) = 0;
+
+protected:
+    ~BlurRowSink() = default;
+};
+
 // Blurs `height` rows of `width` pixels (3 bytes each, or 1 when gray) in
 // place; the channels of a color picture do not interact. blur is a
 // BlurKind: None and values outside 1..5 leave the picture unchanged, and so
 // does a picture narrower or lower than the kernel's window. Working memory
 // is a few rows; when it cannot be had the picture is left unchanged.
-void ApplyBlur(uint8_t** rows, int width, int height, bool gray, int blur);
+// A sink, when given, gets every row once, top to bottom, in bands (all of
+// them at the end when the picture is left unchanged).
+void ApplyBlur(uint8_t** rows, int width, int height, bool gray, int blur,
+               BlurRowSink* sink = nullptr);

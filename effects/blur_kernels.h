@@ -221,7 +221,8 @@ void DividedColumnsOut(uint8_t* dst, int width, int channels, uint32_t rowWeight
 
 // The binomial kernels: a ring of kBefore + 1 + kAfter row-sum rows.
 template <class K, bool kMix>
-void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t* ring) {
+void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t* ring,
+                  RowHandOut* handOut) {
     constexpr int kTaps = K::kBefore + 1 + K::kAfter;
     const size_t n = (size_t)width * channels;
     auto sums = [&](int r) { return ring + (size_t)(r % kTaps) * n; };
@@ -258,6 +259,7 @@ void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t*
                                            return sum;
                                        });
         }
+        handOut->RowDone(y);
     }
 }
 
@@ -266,7 +268,7 @@ void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t*
 // full window is at most 256 * 255, so 16-bit arithmetic is exact.
 template <bool kMix>
 void BlurBox(uint8_t** rows, int width, int height, int channels, uint16_t* ring, uint16_t* column,
-             uint16_t* scratchA, uint16_t* scratchB) {
+             uint16_t* scratchA, uint16_t* scratchB, RowHandOut* handOut) {
     using K = Box16;
     constexpr int kSlots = K::kBefore + 1 + K::kAfter + 1;
     const size_t n = (size_t)width * channels;
@@ -307,6 +309,7 @@ void BlurBox(uint8_t** rows, int width, int height, int channels, uint16_t* ring
             DividedColumnsOut<K, kMix>(dst, width, channels, WindowWeight<K>(y, height), false,
                                        total);
         }
+        handOut->RowDone(y);
     }
 }
 
@@ -318,19 +321,19 @@ bool CheckedBytes(size_t count, size_t size, size_t* bytes) {
 }
 
 template <class K, bool kMix>
-void RunBinomial(uint8_t** rows, int width, int height, int channels) {
+void RunBinomial(uint8_t** rows, int width, int height, int channels, RowHandOut* handOut) {
     constexpr int kTaps = K::kBefore + 1 + K::kAfter;
     if (width < kTaps || height < kTaps) return;
     size_t bytes;
     if (!CheckedBytes((size_t)width * channels, kTaps * sizeof(uint16_t), &bytes)) return;
     uint16_t* ring = (uint16_t*)malloc(bytes);
     if (ring == nullptr) return;
-    BlurBinomial<K, kMix>(rows, width, height, channels, ring);
+    BlurBinomial<K, kMix>(rows, width, height, channels, ring, handOut);
     free(ring);
 }
 
 template <bool kMix>
-void RunBox(uint8_t** rows, int width, int height, int channels) {
+void RunBox(uint8_t** rows, int width, int height, int channels, RowHandOut* handOut) {
     constexpr int kWindow = Box16::kBefore + 1 + Box16::kAfter;
     constexpr int kRows = kWindow + 1 + 3;  // the ring, the column sum, two scratch rows
     if (width < kWindow || height < kWindow) return;
@@ -343,26 +346,28 @@ void RunBox(uint8_t** rows, int width, int height, int channels) {
     uint16_t* column = ring + (kWindow + 1) * n;
     uint16_t* scratchA = column + n;
     uint16_t* scratchB = scratchA + n;
-    BlurBox<kMix>(rows, width, height, channels, ring, column, scratchA, scratchB);
+    BlurBox<kMix>(rows, width, height, channels, ring, column, scratchA, scratchB, handOut);
     free(block);
 }
 
-void BlurPicture(uint8_t** rows, int width, int height, int channels, int blur) {
+// Tells `handOut` of each row as it is final.
+void BlurPicture(uint8_t** rows, int width, int height, int channels, int blur,
+                 RowHandOut* handOut) {
     switch (blur) {
     case kBlurSoftFocus:
-        RunBinomial<Binomial7, true>(rows, width, height, channels);
+        RunBinomial<Binomial7, true>(rows, width, height, channels, handOut);
         break;
     case kBlurSuperSoftFocus:
-        RunBox<true>(rows, width, height, channels);
+        RunBox<true>(rows, width, height, channels, handOut);
         break;
     case kBlurLight:
-        RunBinomial<Binomial3, false>(rows, width, height, channels);
+        RunBinomial<Binomial3, false>(rows, width, height, channels, handOut);
         break;
     case kBlurMedium:
-        RunBinomial<Binomial5, false>(rows, width, height, channels);
+        RunBinomial<Binomial5, false>(rows, width, height, channels, handOut);
         break;
     case kBlurStrong:
-        RunBinomial<Binomial7, false>(rows, width, height, channels);
+        RunBinomial<Binomial7, false>(rows, width, height, channels, handOut);
         break;
     default:
         break;

@@ -135,6 +135,20 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
         PrepareSource(rows, gray, OutlinePlanes(settings, scratch), scratch);
     if (!settings.shadowBeforeBlur && blurOn && !SharedShadowPlane(settings, blurOn, *scratch))
         PrepareSource(rows, gray, ShadowPlanes(settings, scratch), scratch);
+    OutlineShadowPaintRows(rows, width, height, gray, blurOn, settings, scratch, 0, height);
+}
+
+bool OutlineShadowPaintsOnly(bool blurOn, const OutlineShadowSettings& settings) {
+    return !blurOn || (settings.outlineBeforeBlur && settings.shadowBeforeBlur);
+}
+
+void OutlineShadowPaintRows(uint8_t** rows, int width, int height, bool gray, bool blurOn,
+                            const OutlineShadowSettings& settings, OutlineShadowScratch* scratch,
+                            int first, int end) {
+    if (!StartStage(rows, width, height, scratch)) return;
+    first = first < 0 ? 0 : first;
+    end = end > height ? height : end;
+    if (first >= end) return;
 
     // Each layer is painted from its plane as filled for this picture: the
     // outline found on it as DetectOutline finds it, the shadow where a byte
@@ -151,7 +165,7 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
     }
 
     if (IsPainted(settings.backgroundKind))
-        FillPicture(rows, width, height, gray,
+        FillPicture(rows + first, width, end - first, gray,
                     ColorOf(settings.backgroundKind, settings.backgroundColor,
                             settings.backgroundRandomColor));
 
@@ -173,7 +187,7 @@ void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bo
                                  shadowColor};
     // The layer painted second wins where both mark a pixel.
     if (settings.outlineUnderShadow)
-        PaintLayers(rows, width, height, gray, outlineLayer, shadowLayer);
+        PaintLayerRows(rows, width, height, gray, outlineLayer, shadowLayer, first, end);
     else
-        PaintLayers(rows, width, height, gray, shadowLayer, outlineLayer);
+        PaintLayerRows(rows, width, height, gray, shadowLayer, outlineLayer, first, end);
 }

@@ -56,3 +56,14 @@ void OutlineShadowBeforeBlur(uint8_t** rows, int width, int height, bool gray, b
                              const OutlineShadowSettings& settings, OutlineShadowScratch* scratch);
 void OutlineShadowAfterBlur(uint8_t** rows, int width, int height, bool gray, bool blurOn,
                             const OutlineShadowSettings& settings, OutlineShadowScratch* scratch);
+
+// Whether the second stage takes no plane from the blurred picture, so that
+// all it does is paint, each row on its own: OutlineShadowPaintRows can then
+// do it a band of rows at a time.
+bool OutlineShadowPaintsOnly(bool blurOn, const OutlineShadowSettings& settings);
+// The painting of the second stage on rows first..end-1 only, for settings
+// with which it paints only; the same bytes in those rows as
+// OutlineShadowAfterBlur.
+void OutlineShadowPaintRows(uint8_t** rows, int width, int height, bool gray, bool blurOn,
+                            const OutlineShadowSettings& settings, OutlineShadowScratch* scratch,
+                            int first, int end);

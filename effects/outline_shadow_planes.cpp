@@ -299,7 +299,14 @@ void PaintThroughMask(uint8_t** rows, int width, int height, bool gray, const ui
 
 void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLayer& under,
                  const PaintLayer& over) {
+    PaintLayerRows(rows, width, height, gray, under, over, 0, height);
+}
+
+void PaintLayerRows(uint8_t** rows, int width, int height, bool gray, const PaintLayer& under,
+                    const PaintLayer& over, int first, int end) {
     if (!rows || !HasArea(width, height)) return;
+    first = std::max(first, 0);
+    end = std::min(end, height);
     const PaintLayer* layers[2] = {&under, &over};
     LayerPaint paints[2];
     int limits[2];
@@ -316,7 +323,7 @@ void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLa
     // marks are 0 where the plane byte is below the limit, or where
     // DetectOutline would put 0.
     uint8_t marks[kOutlineStrip];
-    for (int y = 0; y < height; ++y) {
+    for (int y = first; y < end; ++y) {
         for (int x0 = 0; x0 < width; x0 += kOutlineStrip) {
             const int n = std::min(kOutlineStrip, width - x0);
             uint8_t* pixels = rows[y] + (size_t)x0 * (gray ? 1 : 3);

@@ -91,3 +91,7 @@ struct PaintLayer {
 // with both layers in turn.
 void PaintLayers(uint8_t** rows, int width, int height, bool gray, const PaintLayer& under,
                  const PaintLayer& over);
+// PaintLayers on rows first..end-1 of the picture only (the planes are the
+// whole picture's: an outline looks at the rows next to the band too).
+void PaintLayerRows(uint8_t** rows, int width, int height, bool gray, const PaintLayer& under,
+                    const PaintLayer& over, int first, int end);

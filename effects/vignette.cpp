@@ -429,16 +429,17 @@ uint8_t VignetteGray(PackedColor color) {
     return (uint8_t)(v > 255 ? 255 : v);
 }
 
-void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
-                   PackedColor color, int shape, int thickness) {
-    if (rows == nullptr || width <= 0 || height <= 0) return;
-    VignetteMask ownMask;  // for callers without a cache of their own
-    if (mask == nullptr) mask = &ownMask;
-    if (!mask->Matches(width, height, shape, thickness) &&
-        !BuildVignetteMask(mask, width, height, shape, thickness)) {
-        return;
-    }
+bool PrepareVignette(VignetteMask* mask, int width, int height, int shape, int thickness) {
+    return mask->Matches(width, height, shape, thickness) ||
+           BuildVignetteMask(mask, width, height, shape, thickness);
+}
 
+void BlendVignetteRows(const VignetteMask& mask, uint8_t** rows, bool gray, PackedColor color,
+                       int first, int end) {
+    if (rows == nullptr || mask.Empty()) return;
+    first = first < 0 ? 0 : first;
+    end = end > mask.height_ ? mask.height_ : end;
+    if (first >= end) return;
     uint8_t colors[3 * kBlendPiece];
     if (gray) {
         memset(colors, VignetteGray(color), sizeof colors);
@@ -446,5 +447,15 @@ void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bo
         const uint8_t rgb[3] = {PackedRed(color), PackedGreen(color), PackedBlue(color)};
         for (int i = 0; i < 3 * kBlendPiece; ++i) colors[i] = rgb[i % 3];
     }
-    VR_KERNEL(BlendPicture)(rows, width, height, gray, mask->rows_, mask->runs_, colors);
+    VR_KERNEL(BlendPicture)
+    (rows + first, mask.width_, end - first, gray, mask.rows_ + first, mask.runs_ + first, colors);
+}
+
+void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
+                   PackedColor color, int shape, int thickness) {
+    if (rows == nullptr || width <= 0 || height <= 0) return;
+    VignetteMask ownMask;  // for callers without a cache of their own
+    if (mask == nullptr) mask = &ownMask;
+    if (!PrepareVignette(mask, width, height, shape, thickness)) return;
+    BlendVignetteRows(*mask, rows, gray, color, 0, height);
 }

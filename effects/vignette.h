@@ -43,8 +43,8 @@ public:
 private:
     friend bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape,
                                   int thickness);
-    friend void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
-                              PackedColor color, int shape, int thickness);
+    friend void BlendVignetteRows(const VignetteMask& mask, uint8_t** rows, bool gray,
+                                  PackedColor color, int first, int end);
 
     // The keep weights: `rows_[y]` is row y, in `plane_`. A frame's rows
     // between its top and bottom bands are all alike and share one row of
@@ -71,6 +71,14 @@ bool BuildVignetteMask(VignetteMask* mask, int width, int height, int shape, int
 // unchanged. A gray picture is blended toward the color's gray level.
 void ApplyVignette(VignetteMask* mask, uint8_t** rows, int width, int height, bool gray,
                    PackedColor color, int shape, int thickness);
+
+// ApplyVignette in two steps, for a caller that blends a band of rows at a
+// time: PrepareVignette builds the mask unless it already matches (false,
+// and the picture is to be left as it is, without one); BlendVignetteRows
+// then blends rows first..end-1 of a picture of the mask's size.
+bool PrepareVignette(VignetteMask* mask, int width, int height, int shape, int thickness);
+void BlendVignetteRows(const VignetteMask& mask, uint8_t** rows, bool gray, PackedColor color,
+                       int first, int end);
 
 // The gray level a gray picture is blended toward:
 // 0.298912 R + 0.586611 G + 0.114478 B, truncated and limited to 255.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "options/output_options.h"
@@ -126,6 +127,46 @@ TEST_P(BlurTest, SmallPicturesAndOtherKindsAreUnchanged) {
         in.FillRandom(5);
         EXPECT_EQ(!(Blurred(in, c.kind) == in), c.changed)
             << c.width << " x " << c.height << " kind " << c.kind;
+    }
+}
+
+// Keeps a copy of each row it is given, then inverts the row in the picture.
+class InvertingSink : public BlurRowSink {
+public:
+    explicit InvertingSink(TestPicture* picture) : picture_(picture), seen_(*picture) {}
+    void RowsDone(int first, int end) override {
+        EXPECT_EQ(first, next_);
+        EXPECT_LT(first, end);
+        const size_t bytes = (size_t)picture_->width * picture_->channels;
+        for (int y = first; y < end; ++y) {
+            std::copy(picture_->rows[y], picture_->rows[y] + bytes, seen_.rows[y]);
+            for (size_t i = 0; i < bytes; ++i)
+                picture_->rows[y][i] = (uint8_t)~picture_->rows[y][i];
+        }
+        next_ = end;
+    }
+    int next_ = 0;  // the first row not yet given
+    TestPicture* picture_;
+    TestPicture seen_;  // the rows as the sink got them
+};
+
+// The sink gets every row once, in order, already final; and what it writes
+// into its rows does not reach the rows blurred after them.
+TEST_P(BlurTest, SinkGetsEachRowFinalAndMayChangeIt) {
+    const std::pair<int, int> sizes[] = {{23, 41}, {40, 9}, {5, 5}, {1, 30}};
+    for (int kind = kBlurNone; kind <= kBlurStrong; ++kind) {
+        for (auto [w, h] : sizes) {
+            TestPicture in(w, h, 3);
+            in.FillRandom((uint32_t)(w + h + kind));
+            const TestPicture expected = Blurred(in, kind);
+            TestPicture out(in);
+            InvertingSink sink(&out);
+            ApplyBlur(out.Rows(), w, h, false, kind, &sink);
+            EXPECT_EQ(sink.next_, h) << "kind " << kind << ", " << w << " x " << h;
+            EXPECT_TRUE(sink.seen_ == expected) << "kind " << kind << ", " << w << " x " << h;
+            for (uint8_t& byte : out.pixels) byte = (uint8_t)~byte;
+            EXPECT_TRUE(out == expected) << "kind " << kind << ", " << w << " x " << h;
+        }
     }
 }
 

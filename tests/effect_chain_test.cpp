@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/blur.h"
+#include "effects/color_mode.h"
+#include "effects/contrast.h"
+#include "effects/outline_shadow.h"
+#include "effects/random_colors.h"
+#include "effects/vignette.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -59,6 +65,55 @@ TEST(EffectChainTest, SeedDecidesTheRandomColors) {
     const TestPicture first = FreshRun(picture, OutlineAndVignette(), 1000);
     EXPECT_TRUE(FreshRun(picture, OutlineAndVignette(), 1000) == first);
     EXPECT_FALSE(FreshRun(picture, OutlineAndVignette(), 1100) == first);
+}
+
+// The chain as whole-picture steps one after the other.
+TestPicture StepByStep(const TestPicture& source, EffectSettings s, uint32_t seed) {
+    TestPicture p(source);
+    const OutputOptions& o = s.output;
+    const bool gray = p.channels == 1, blurOn = o.blur != kBlurNone;
+    if (!gray && o.colorMode != kColorGrayscale)
+        ApplyColorMode(p.Rows(), p.width, p.height, o.colorMode, o.monoColor);
+    ApplyContrast(p.Rows(), p.width, p.height, gray, o.contrast);
+    PickRandomColors(&s.outlineShadow, seed);
+    OutlineShadowScratch scratch;
+    const bool special = o.specialEffect == kSpecialOutlineShadow;
+    if (special)
+        OutlineShadowBeforeBlur(p.Rows(), p.width, p.height, gray, blurOn, s.outlineShadow,
+                                &scratch);
+    ApplyBlur(p.Rows(), p.width, p.height, gray, o.blur);
+    if (special)
+        OutlineShadowAfterBlur(p.Rows(), p.width, p.height, gray, blurOn, s.outlineShadow,
+                               &scratch);
+    if (o.vignetteOn)
+        ApplyVignette(nullptr, p.Rows(), p.width, p.height, gray, o.vignetteColor, o.vignetteShape,
+                      o.vignetteThickness);
+    return p;
+}
+
+// After the blur the chain paints and blends band by band as the blur
+// finishes the rows, where the settings allow it; every way gives the bytes
+// of the whole steps in their order.
+TEST(EffectChainTest, BandsAfterTheBlurGiveTheBytesOfWholeSteps) {
+    for (int blur : {kBlurNone, kBlurLight, kBlurStrong, kBlurSuperSoftFocus}) {
+        for (int outlineBefore : {1, 0}) {
+            for (int special : {kSpecialOutlineShadow, kSpecialNone}) {
+                for (int channels : {3, 1}) {
+                    TestPicture picture(45, 37, channels);
+                    picture.FillRandom((uint32_t)(blur * 10 + outlineBefore + channels));
+                    EffectSettings settings = OutlineAndVignette();
+                    settings.output.blur = blur;
+                    settings.output.specialEffect = special;
+                    settings.output.vignetteShape = kVignetteFrame;
+                    settings.outlineShadow.outlineBeforeBlur = (uint8_t)outlineBefore;
+                    settings.outlineShadow.backgroundKind = 0;
+                    EXPECT_TRUE(FreshRun(picture, settings, 5) == StepByStep(picture, settings, 5))
+                        << "blur " << blur << ", outline before " << outlineBefore << ", special "
+                        << special << ", channels " << channels;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
