@@ -254,7 +254,7 @@ void PaintMarkedPiece(uint8_t* pixels, const uint8_t* marks, int n, bool gray, u
     }
     // Eight mask bytes are looked at together: a group without a 0 is
     // skipped, a group of all 0 is painted with one copy.
-    int x = 0;
+    int x = VR_KERNEL(PaintMarkedColor)(pixels, marks, n, pattern);
     for (; x + 8 <= n; x += 8) {
         uint64_t group;
         std::memcpy(&group, marks + x, 8);
@@ -273,13 +273,13 @@ void PaintMarkedPiece(uint8_t* pixels, const uint8_t* marks, int n, bool gray, u
 // The color of a layer: its luminance and eight pixels of it.
 struct LayerPaint {
     uint8_t level;
-    uint8_t pattern[24];
+    uint8_t pattern[48];  // 16 pixels
 };
 
 LayerPaint PaintFor(PackedColor color) {
     const uint8_t red = PackedRed(color), green = PackedGreen(color), blue = PackedBlue(color);
     LayerPaint paint{PlaneLuminance(red, green, blue), {}};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         paint.pattern[3 * i] = red;
         paint.pattern[3 * i + 1] = green;
         paint.pattern[3 * i + 2] = blue;

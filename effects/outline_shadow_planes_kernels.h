@@ -69,6 +69,47 @@ void LumaRowColor(const uint8_t* __restrict in, uint8_t* __restrict out, int wid
     }
 }
 
+// Paints the color pixels of a piece whose marks byte is 0 with the color
+// whose 16 pixels `pattern` holds, and returns how many pixels it looked
+// at; the caller paints the rest. The AVX2 build looks at 32 marks at a
+// time: none marked is skipped, all marked are copied over, and otherwise
+// each 16 pixels take the color where their marks, spread to the three
+// bytes of each pixel, say so. The baseline build leaves every pixel to the
+// caller.
+int PaintMarkedColor(uint8_t* pixels, const uint8_t* marks, int n, const uint8_t* pattern) {
+    int x = 0;
+#if VR_KERNEL_AVX2
+    const __m128i spread[3] = {
+        _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+        _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    __m128i color[3];
+    for (int k = 0; k < 3; ++k) color[k] = _mm_loadu_si128((const __m128i*)(pattern + 16 * k));
+    // 16 pixels from pixel i, `marked` holding 0xFF at their marked ones.
+    auto paint16 = [&](int i, __m128i marked, int bits) {
+        __m128i* p = (__m128i*)(pixels + 3 * (size_t)i);
+        for (int k = 0; k < 3; ++k) {
+            const __m128i v = bits == 0xFFFF ? color[k]
+                                             : _mm_blendv_epi8(_mm_loadu_si128(p + k), color[k],
+                                                               _mm_shuffle_epi8(marked, spread[k]));
+            _mm_storeu_si128(p + k, v);
+        }
+    };
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 32 <= n; x += 32) {
+        const __m256i marked =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256((const __m256i*)(marks + x)), zero);
+        const uint32_t bits = (uint32_t)_mm256_movemask_epi8(marked);
+        if (bits == 0) continue;
+        if (bits & 0xFFFF) paint16(x, _mm256_castsi256_si128(marked), (int)(bits & 0xFFFF));
+        if (bits >> 16) paint16(x + 16, _mm256_extracti128_si256(marked, 1), (int)(bits >> 16));
+    }
+#else
+    (void)pixels, (void)marks, (void)n, (void)pattern;
+#endif
+    return x;
+}
+
 inline uint8_t Min(uint8_t a, uint8_t b) { return a < b ? a : b; }
 inline uint8_t Max(uint8_t a, uint8_t b) { return a < b ? b : a; }
 inline uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) {

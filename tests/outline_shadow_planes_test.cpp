@@ -10,6 +10,7 @@
 namespace {
 
 class LumaPlaneTest : public KernelBuildTest {};
+class PaintTest : public KernelBuildTest {};
 class SmoothPlaneTest : public KernelBuildTest {};
 class DetectOutlineTest : public KernelBuildTest {};
 
@@ -208,7 +209,7 @@ TEST(ThresholdShadowTest, BelowTheLevelBecomesShadow) {
     }
 }
 
-TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
+TEST_P(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
     const PackedColor red = 0x0000FF;
     TestPicture color(4, 3, 3), gray(4, 3, 1);
     FillPicture(color.Rows(), 4, 3, false, red);
@@ -220,28 +221,32 @@ TEST(PaintTest, FillAndMaskPaintColorOrItsLuminance) {
             EXPECT_EQ(*gray.At(x, y), 76);
         }
 
-    // Wide enough for groups of eight mask bytes that are all 0, all 255 and
-    // mixed; only 0 paints.
-    const int w = 37;
-    TestPicture mask = RandomPlane(w, 3, 6);
-    for (auto& v : mask.pixels) v = v % 3 == 0 ? 0 : v % 3 == 1 ? 255 : 128;
-    std::fill(mask.At(0, 0), mask.At(8, 0), 0);
-    std::fill(mask.At(8, 0), mask.At(16, 0), 255);
-    TestPicture before(w, 3, 3);
-    before.FillRandom(8);
-    TestPicture painted(before), grayBefore = RandomPlane(w, 3, 2), grayPainted(grayBefore);
-    const PackedColor blue = 0xFF0000;
-    PaintThroughMask(painted.Rows(), w, 3, false, mask.Rows(), blue);
-    PaintThroughMask(grayPainted.Rows(), w, 3, true, mask.Rows(), blue);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < w; ++x) {
-            bool marked = *mask.At(x, y) == 0;
-            std::vector<uint8_t> pixel(painted.At(x, y), painted.At(x, y) + 3);
-            std::vector<uint8_t> original(before.At(x, y), before.At(x, y) + 3);
-            EXPECT_EQ(pixel, (marked ? std::vector<uint8_t>{0, 0, 255} : original))
-                << x << "," << y;
-            EXPECT_EQ(*grayPainted.At(x, y), marked ? 29 : *grayBefore.At(x, y)) << x << "," << y;
-        }
+    // Wide enough for groups of eight, sixteen and 32 mask bytes that are all
+    // 0, all 255 and mixed, and for every kind of rest; only 0 paints.
+    for (const int w : {37, 101}) {
+        TestPicture mask = RandomPlane(w, 3, 6);
+        for (auto& v : mask.pixels) v = v % 3 == 0 ? 0 : v % 3 == 1 ? 255 : 128;
+        std::fill(mask.At(0, 0), mask.At(8, 0), 0);
+        std::fill(mask.At(8, 0), mask.At(16, 0), 255);
+        std::fill(mask.At(0, 1), mask.At(36, 1), 0);
+        std::fill(mask.At(0, 2), mask.At(16, 2), 255);
+        TestPicture before(w, 3, 3);
+        before.FillRandom(8);
+        TestPicture painted(before), grayBefore = RandomPlane(w, 3, 2), grayPainted(grayBefore);
+        const PackedColor blue = 0xFF0000;
+        PaintThroughMask(painted.Rows(), w, 3, false, mask.Rows(), blue);
+        PaintThroughMask(grayPainted.Rows(), w, 3, true, mask.Rows(), blue);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool marked = *mask.At(x, y) == 0;
+                std::vector<uint8_t> pixel(painted.At(x, y), painted.At(x, y) + 3);
+                std::vector<uint8_t> original(before.At(x, y), before.At(x, y) + 3);
+                EXPECT_EQ(pixel, (marked ? std::vector<uint8_t>{0, 0, 255} : original))
+                    << x << "," << y;
+                EXPECT_EQ(*grayPainted.At(x, y), marked ? 29 : *grayBefore.At(x, y))
+                    << x << "," << y;
+            }
+    }
 }
 
 // Both layers in one pass against the plain steps: each layer's mask made
@@ -281,7 +286,7 @@ void CheckTwoLayers(const Size& size, int channels, int underLimit, int overLimi
         << " absent " << absent << " outline " << outline;
 }
 
-TEST(PaintTest, TwoLayersInOnePassMatchTwoMaskPaints) {
+TEST_P(PaintTest, TwoLayersInOnePassMatchTwoMaskPaints) {
     for (const Size& size : kSizes)
         for (int channels : {1, 3})
             for (int underLimit : {-3, 0, 1, 50, 255, 256, 300})
@@ -303,6 +308,7 @@ TEST(MakePlaneTest, EmptySizesGiveNoPlaneAndAbsentPlanesAreIgnored) {
 }
 
 VR_TEST_EACH_KERNEL_BUILD(LumaPlaneTest);
+VR_TEST_EACH_KERNEL_BUILD(PaintTest);
 VR_TEST_EACH_KERNEL_BUILD(SmoothPlaneTest);
 VR_TEST_EACH_KERNEL_BUILD(DetectOutlineTest);
 
