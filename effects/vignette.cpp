@@ -90,37 +90,37 @@ size_t FrameRowCount(int height, const MaskSizes& sizes) {
 // (FrameRowCount) that row is written once.
 void BuildFrame(uint8_t* const* rows, int width, int height, int offset, int length,
                 const uint8_t* ramp, bool sharedMiddle) {
-    auto at = [&](int y, int x) -> uint8_t& { return rows[y][x]; };
     const int s = offset + length;  // where the untouched interior begins
     const int middleEnd = sharedMiddle ? s + 1 : height - s;
-    for (int y = s; y < middleEnd; ++y) {
-        for (int x = s; x < width - s; ++x) at(y, x) = 255;
-    }
+    const size_t span = width - s > s ? (size_t)(width - 2 * s) : 0;  // columns s..width-s-1
+    for (int y = s; y < middleEnd; ++y) memset(rows[y] + s, 255, span);
     for (int y = offset; y < s; ++y) {
-        for (int x = s; x < width - s; ++x) {
-            at(y, x) = ramp[y - offset];
-            at(height - 1 - y, x) = ramp[y - offset];
-        }
+        memset(rows[y] + s, ramp[y - offset], span);
+        memset(rows[height - 1 - y] + s, ramp[y - offset], span);
     }
     for (int y = s; y < middleEnd; ++y) {
+        uint8_t* row = rows[y];
         for (int x = offset; x < s; ++x) {
-            at(y, x) = ramp[x - offset];
-            at(y, width - 1 - x) = ramp[x - offset];
+            row[x] = ramp[x - offset];
+            row[width - 1 - x] = ramp[x - offset];
         }
     }
     // Corners: the ramp runs along the distance from the corner of the
-    // interior, whole pixels, capped at L - 1.
+    // interior, whole pixels, capped at L - 1. Along a row the distance only
+    // falls, so its whole square root is found once and then stepped down.
     for (int y = offset; y < s; ++y) {
         const int64_t dy = s - 1 - y;
+        uint8_t* top = rows[y];
+        uint8_t* bottom = rows[height - 1 - y];
+        int64_t k = IntegerSqrt((s - 1 - offset) * (int64_t)(s - 1 - offset) + dy * dy);
         for (int x = offset; x < s; ++x) {
             const int64_t dx = s - 1 - x;
-            int k = IntegerSqrt(dx * dx + dy * dy);
-            if (k > length - 1) k = length - 1;
-            const uint8_t v = ramp[length - 1 - k];
-            at(y, x) = v;
-            at(y, width - 1 - x) = v;
-            at(height - 1 - y, x) = v;
-            at(height - 1 - y, width - 1 - x) = v;
+            while (k * k > dx * dx + dy * dy) --k;
+            const uint8_t v = ramp[length - 1 - (k > length - 1 ? length - 1 : k)];
+            top[x] = v;
+            top[width - 1 - x] = v;
+            bottom[x] = v;
+            bottom[width - 1 - x] = v;
         }
     }
 }
