@@ -55,7 +55,10 @@ public:
     }
 
 private:
-    static constexpr int kBand = 8;
+    // 32 rows of even a 6000-pixel color picture (576 KB) stay in a
+    // second-level cache of a megabyte or more; smaller bands cost more in
+    // the sink's setup per band than they save.
+    static constexpr int kBand = 32;
     BlurRowSink* sink_;
     int height_;
     int first_ = 0;  // the first row not handed out
