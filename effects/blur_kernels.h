@@ -121,6 +121,48 @@ ptrdiff_t ColumnInteriorVector(const uint16_t* const*, uint8_t*, ptrdiff_t begin
 }
 #endif
 
+// The vector part of the 7-tap row pass: returns where the scalar loop takes
+// over. Neighbouring taps are interleaved byte by byte and one unsigned by
+// signed multiply-add of each pair gives 1 * a + 6 * b, 15 * c + 20 * d and
+// 15 * e + 6 * f as words (at most 35 * 255, so never saturated); with the
+// last tap the words add up to the scalar sum. The interleaving works
+// within each half of a register, so the two results are put back in
+// order before they are stored.
+#if VR_KERNEL_AVX2
+inline ptrdiff_t RowInteriorVector(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
+                                   ptrdiff_t c) {
+    const __m256i w16 = _mm256_set1_epi16(1 | (6 << 8));
+    const __m256i w1520 = _mm256_set1_epi16(15 | (20 << 8));
+    const __m256i w156 = _mm256_set1_epi16(15 | (6 << 8));
+    const __m256i zero = _mm256_setzero_si256();
+    auto load = [&](ptrdiff_t i) { return _mm256_loadu_si256((const __m256i*)(s + i)); };
+    ptrdiff_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        const __m256i a = load(i - 3 * c), b = load(i - 2 * c), cc = load(i - c), m = load(i);
+        const __m256i e = load(i + c), f = load(i + 2 * c), g = load(i + 3 * c);
+        const __m256i low = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w16),
+                             _mm256_maddubs_epi16(_mm256_unpacklo_epi8(cc, m), w1520)),
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(e, f), w156),
+                             _mm256_unpacklo_epi8(g, zero)));
+        const __m256i high = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w16),
+                             _mm256_maddubs_epi16(_mm256_unpackhi_epi8(cc, m), w1520)),
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(e, f), w156),
+                             _mm256_unpackhi_epi8(g, zero)));
+        // low holds bytes 0-7 and 16-23, high 8-15 and 24-31.
+        _mm256_storeu_si256((__m256i*)(d + i), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256((__m256i*)(d + i + 16), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return i;
+}
+#else
+inline ptrdiff_t RowInteriorVector(const uint8_t*, uint16_t*, ptrdiff_t begin, ptrdiff_t,
+                                   ptrdiff_t) {
+    return begin;
+}
+#endif
+
 struct Binomial7 {
     static constexpr int kBefore = 3, kAfter = 3, kShift = 12;
     static constexpr uint32_t kWeights[7] = {1, 6, 15, 20, 15, 6, 1};
@@ -128,7 +170,7 @@ struct Binomial7 {
     // At most 64 * 255: exact in 16 bits.
     static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
                             ptrdiff_t c, uint16_t*, uint16_t*) {
-        for (ptrdiff_t i = begin; i < end; ++i) {
+        for (ptrdiff_t i = RowInteriorVector(s, d, begin, end, c); i < end; ++i) {
             d[i] = (uint16_t)((s[i - 3 * c] + s[i + 3 * c]) + 6 * (s[i - 2 * c] + s[i + 2 * c]) +
                               15 * (s[i - c] + s[i + c]) + 20 * s[i]);
         }
