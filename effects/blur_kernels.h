@@ -27,6 +27,7 @@ inline uint32_t BorderColumnSum(const uint8_t* src, int width, int channels, int
 
 struct Binomial3 {
     static constexpr int kBefore = 1, kAfter = 1, kShift = 4;
+    static constexpr bool kPairs = false;
     static constexpr uint32_t kWeights[3] = {1, 2, 1};
 
     static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
@@ -51,6 +52,7 @@ struct Binomial3 {
 
 struct Binomial5 {
     static constexpr int kBefore = 2, kAfter = 2, kShift = 8;
+    static constexpr bool kPairs = false;
     static constexpr uint32_t kWeights[5] = {1, 4, 6, 4, 1};
 
     static void RowInterior(const uint8_t* s, uint16_t* d, ptrdiff_t begin, ptrdiff_t end,
@@ -73,27 +75,29 @@ struct Binomial5 {
     }
 };
 
-// The vector part of the 7-tap column pass: returns where the scalar loop
-// takes over. Every pair sum (t0 + t6, t1 + t5, t2 + t4) is at most
-// 2 * 64 * 255 = 32640 and t3 at most 64 * 255, so all four fit signed
-// words; each word pair (outer, next) and (inner, t3) is multiplied by
-// (1, 6) and (15, 20) and added into one 32-bit lane, exactly the total of
-// the scalar loop. The shifted totals (at most 255) are packed back to
+// The vector part of the 7-tap column pass, for kRows output rows at once
+// (row j from ring rows t[j] .. t[j + 6], into dst[j]): returns where the
+// scalar loop takes over. Two rows share seven of their eight ring rows, so
+// each is loaded once for both. Every pair sum (t0 + t6, t1 + t5, t2 + t4)
+// is at most 2 * 64 * 255 = 32640 and t3 at most 64 * 255, so all four fit
+// signed words; each word pair (outer, next) and (inner, t3) is multiplied
+// by (1, 6) and (15, 20) and added into one 32-bit lane, exactly the total
+// of the scalar loop. The shifted totals (at most 255) are packed back to
 // bytes; packing undoes the interleaving, lane by lane. The baseline build
 // leaves the whole row to the scalar loop, which the compiler vectorises.
 #if VR_KERNEL_AVX2
-template <bool kMix>
-ptrdiff_t ColumnInteriorVector(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
+template <bool kMix, int kRows>
+ptrdiff_t ColumnInteriorVector(const uint16_t* const* t, uint8_t* const* dst, ptrdiff_t begin,
                                ptrdiff_t end) {
     const __m256i outerNext = _mm256_set1_epi32(1 | (6 << 16));
     const __m256i innerMiddle = _mm256_set1_epi32(15 | (20 << 16));
-    auto load = [&](int k, ptrdiff_t i) { return _mm256_loadu_si256((const __m256i*)(t[k] + i)); };
-    // Sixteen results as words, in order.
-    auto sixteen = [&](ptrdiff_t i) {
-        const __m256i outer = _mm256_add_epi16(load(0, i), load(6, i));
-        const __m256i next = _mm256_add_epi16(load(1, i), load(5, i));
-        const __m256i inner = _mm256_add_epi16(load(2, i), load(4, i));
-        const __m256i middle = load(3, i);
+    // Sixteen results of output row j as words, in order, from the ring
+    // rows loaded into r.
+    auto sixteen = [&](const __m256i* r, int j, ptrdiff_t i) {
+        const __m256i outer = _mm256_add_epi16(r[j], r[j + 6]);
+        const __m256i next = _mm256_add_epi16(r[j + 1], r[j + 5]);
+        const __m256i inner = _mm256_add_epi16(r[j + 2], r[j + 4]);
+        const __m256i middle = r[j + 3];
         const __m256i low =
             _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(outer, next), outerNext),
                              _mm256_madd_epi16(_mm256_unpacklo_epi16(inner, middle), innerMiddle));
@@ -102,21 +106,31 @@ ptrdiff_t ColumnInteriorVector(const uint16_t* const* t, uint8_t* dst, ptrdiff_t
                              _mm256_madd_epi16(_mm256_unpackhi_epi16(inner, middle), innerMiddle));
         __m256i v = _mm256_packs_epi32(_mm256_srli_epi32(low, 12), _mm256_srli_epi32(high, 12));
         if (kMix) {
-            const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i*)(dst + i)));
+            const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i*)(dst[j] + i)));
             v = _mm256_srli_epi16(_mm256_add_epi16(v, old), 1);
         }
         return v;
     };
     ptrdiff_t i = begin;
     for (; i + 32 <= end; i += 32) {
-        const __m256i bytes = _mm256_packus_epi16(sixteen(i), sixteen(i + 16));
-        _mm256_storeu_si256((__m256i*)(dst + i), _mm256_permute4x64_epi64(bytes, 0xD8));
+        __m256i words[kRows][2];
+        for (int half = 0; half < 2; ++half) {
+            __m256i r[6 + kRows];
+            for (int k = 0; k < 6 + kRows; ++k)
+                r[k] = _mm256_loadu_si256((const __m256i*)(t[k] + i + 16 * half));
+            for (int j = 0; j < kRows; ++j) words[j][half] = sixteen(r, j, i + 16 * half);
+        }
+        for (int j = 0; j < kRows; ++j) {
+            const __m256i bytes = _mm256_packus_epi16(words[j][0], words[j][1]);
+            _mm256_storeu_si256((__m256i*)(dst[j] + i), _mm256_permute4x64_epi64(bytes, 0xD8));
+        }
     }
     return i;
 }
 #else
-template <bool kMix>
-ptrdiff_t ColumnInteriorVector(const uint16_t* const*, uint8_t*, ptrdiff_t begin, ptrdiff_t) {
+template <bool kMix, int kRows>
+ptrdiff_t ColumnInteriorVector(const uint16_t* const*, uint8_t* const*, ptrdiff_t begin,
+                               ptrdiff_t) {
     return begin;
 }
 #endif
@@ -183,9 +197,25 @@ struct Binomial7 {
     template <bool kMix>
     static void ColumnInterior(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
                                ptrdiff_t end) {
+        ColumnScalar<kMix>(t, dst, ColumnInteriorVector<kMix, 1>(t, &dst, begin, end), end);
+    }
+
+    // Two rows at once: row y from t[0] .. t[6] into dst[0], row y + 1 from
+    // t[1] .. t[7] into dst[1].
+    static constexpr bool kPairs = true;
+    template <bool kMix>
+    static void ColumnInteriorPair(const uint16_t* const* t, uint8_t* const* dst, ptrdiff_t begin,
+                                   ptrdiff_t end) {
+        begin = ColumnInteriorVector<kMix, 2>(t, dst, begin, end);
+        ColumnScalar<kMix>(t, dst[0], begin, end);
+        ColumnScalar<kMix>(t + 1, dst[1], begin, end);
+    }
+
+    template <bool kMix>
+    static void ColumnScalar(const uint16_t* const* t, uint8_t* dst, ptrdiff_t begin,
+                             ptrdiff_t end) {
         const uint16_t *t0 = t[0], *t1 = t[1], *t2 = t[2], *t3 = t[3], *t4 = t[4], *t5 = t[5],
                        *t6 = t[6];
-        begin = ColumnInteriorVector<kMix>(t, dst, begin, end);
         for (ptrdiff_t i = begin; i < end; ++i) {
             const uint16_t outer = (uint16_t)(t0[i] + t6[i]), next = (uint16_t)(t1[i] + t5[i]),
                            inner = (uint16_t)(t2[i] + t4[i]);
@@ -261,15 +291,26 @@ void DividedColumnsOut(uint8_t* dst, int width, int channels, uint32_t rowWeight
     }
 }
 
-// The binomial kernels: a ring of kBefore + 1 + kAfter row-sum rows.
+// The binomial kernels: a ring of kBefore + 1 + kAfter row-sum rows, and one
+// more so that a kernel with kPairs can write two rows from one ring.
 template <class K, bool kMix>
 void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t* ring,
                   RowHandOut* handOut) {
     constexpr int kTaps = K::kBefore + 1 + K::kAfter;
     const size_t n = (size_t)width * channels;
-    auto sums = [&](int r) { return ring + (size_t)(r % kTaps) * n; };
+    auto sums = [&](int r) { return ring + (size_t)(r % (kTaps + 1)) * n; };
     uint32_t fullWeight = 0;
     for (uint32_t w : K::kWeights) fullWeight += w;
+    const ptrdiff_t c = channels;
+    const ptrdiff_t begin = K::kBefore * c, end = (ptrdiff_t)(width - K::kAfter) * c;
+    // The border columns of an interior row whose ring rows start at t.
+    auto borders = [&](uint8_t* dst, const uint16_t* const* t) {
+        DividedColumnsOut<K, kMix>(dst, width, channels, fullWeight, true, [&](ptrdiff_t i) {
+            uint32_t sum = 0;
+            for (int k = 0; k < kTaps; ++k) sum += K::kWeights[k] * t[k][i];
+            return sum;
+        });
+    };
 
     for (int r = 0; r < K::kAfter; ++r)
         RowPass<K>(rows[r], sums(r), width, channels, nullptr, nullptr);
@@ -278,17 +319,26 @@ void BlurBinomial(uint8_t** rows, int width, int height, int channels, uint16_t*
             RowPass<K>(rows[y + K::kAfter], sums(y + K::kAfter), width, channels, nullptr, nullptr);
         }
         uint8_t* dst = rows[y];
+        if constexpr (K::kPairs) {
+            if (y >= K::kBefore && y + 1 + K::kAfter < height) {
+                RowPass<K>(rows[y + 1 + K::kAfter], sums(y + 1 + K::kAfter), width, channels,
+                           nullptr, nullptr);
+                const uint16_t* t[kTaps + 1];
+                for (int k = 0; k <= kTaps; ++k) t[k] = sums(y - K::kBefore + k);
+                uint8_t* const pair[2] = {dst, rows[y + 1]};
+                K::template ColumnInteriorPair<kMix>(t, pair, begin, end);
+                borders(pair[0], t);
+                borders(pair[1], t + 1);
+                handOut->RowDone(y);
+                handOut->RowDone(++y);
+                continue;
+            }
+        }
         if (y >= K::kBefore && y + K::kAfter < height) {
             const uint16_t* t[kTaps];
             for (int k = 0; k < kTaps; ++k) t[k] = sums(y - K::kBefore + k);
-            const ptrdiff_t c = channels;
-            K::template ColumnInterior<kMix>(t, dst, K::kBefore * c,
-                                             (ptrdiff_t)(width - K::kAfter) * c);
-            DividedColumnsOut<K, kMix>(dst, width, channels, fullWeight, true, [&](ptrdiff_t i) {
-                uint32_t sum = 0;
-                for (int k = 0; k < kTaps; ++k) sum += K::kWeights[k] * t[k][i];
-                return sum;
-            });
+            K::template ColumnInterior<kMix>(t, dst, begin, end);
+            borders(dst, t);
         } else {
             const int first = y - K::kBefore < 0 ? 0 : y - K::kBefore;
             const int last = y + K::kAfter >= height ? height - 1 : y + K::kAfter;
@@ -367,7 +417,7 @@ void RunBinomial(uint8_t** rows, int width, int height, int channels, RowHandOut
     constexpr int kTaps = K::kBefore + 1 + K::kAfter;
     if (width < kTaps || height < kTaps) return;
     size_t bytes;
-    if (!CheckedBytes((size_t)width * channels, kTaps * sizeof(uint16_t), &bytes)) return;
+    if (!CheckedBytes((size_t)width * channels, (kTaps + 1) * sizeof(uint16_t), &bytes)) return;
     uint16_t* ring = (uint16_t*)malloc(bytes);
     if (ring == nullptr) return;
     BlurBinomial<K, kMix>(rows, width, height, channels, ring, handOut);
