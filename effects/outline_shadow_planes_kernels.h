@@ -138,13 +138,49 @@ void MedianRowInterior(const uint8_t* __restrict above, const uint8_t* __restric
 
 // Outline test for `n` pixels whose window has the same count of values;
 // `columns` holds the column sums from the pixel left of the first one.
+#if VR_KERNEL_AVX2
+// The first pixels of OutlineSpan, 32 at a time, in 16-bit lanes throughout;
+// returns how many are done. The mean is the high half of the sum times
+// R = ceil(65536 / count). For the counts here count * R = 65536 + 2, so
+// for sums up to count * 255 the product exceeds sum / count by at most
+// 2 * 255 / 65536, less than the 1 / count that separates a fraction from
+// the next whole mean: it truncates to the same integer as the division.
+template <int count>
+int OutlineSpanAvx2(const uint16_t* columns, const uint8_t* own, uint8_t* out, int n,
+                    int16_t shift) {
+    constexpr int kReciprocal = (65536 + count - 1) / count;
+    static_assert(count * kReciprocal == 65536 + 2, "the error bound above");
+    const __m256i reciprocal = _mm256_set1_epi16((short)kReciprocal);
+    const __m256i level = _mm256_set1_epi16(shift);
+    auto load = [&](int i) { return _mm256_loadu_si256((const __m256i*)(columns + i)); };
+    // 0xFFFF where pixel i + k is darker than its limit.
+    auto marked = [&](int i) {
+        const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(load(i), load(i + 1)), load(i + 2));
+        const __m256i limit = _mm256_sub_epi16(_mm256_mulhi_epu16(sum, reciprocal), level);
+        const __m256i pixels = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i*)(own + i)));
+        return _mm256_cmpgt_epi16(limit, pixels);
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i bytes =
+            _mm256_permute4x64_epi64(_mm256_packs_epi16(marked(i), marked(i + 16)), 0xD8);
+        _mm256_storeu_si256((__m256i*)(out + i), _mm256_xor_si256(bytes, _mm256_set1_epi8(-1)));
+    }
+    return i;
+}
+#endif
+
 template <int count>
 void OutlineSpan(const uint16_t* __restrict columns, const uint8_t* __restrict own,
                  uint8_t* __restrict out, int n, int level) {
     // Sums reach 9 x 255 and `mean - level` stays within -256..511, so
     // 16-bit lanes hold every value.
     const int16_t shift = (int16_t)level;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if VR_KERNEL_AVX2
+    i = OutlineSpanAvx2<count>(columns, own, out, n, shift);
+#endif
+    for (; i < n; ++i) {
         const uint16_t sum = (uint16_t)(columns[i] + columns[i + 1] + columns[i + 2]);
         const int16_t limit = (int16_t)((int16_t)(sum / count) - shift);
         out[i] = (int16_t)own[i] < limit ? 0 : 255;

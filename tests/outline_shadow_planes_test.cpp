@@ -49,8 +49,8 @@ uint8_t SlowOutline(TestPicture& plane, int x, int y, int level) {
 struct Size {
     int width, height;
 };
-const Size kSizes[] = {{1, 1}, {2, 50},  {50, 2},  {3, 3},   {1, 7},    {7, 1},
-                       {2, 2}, {17, 13}, {64, 33}, {101, 3}, {2100, 5}, {1025, 4}};
+const Size kSizes[] = {{1, 1},   {2, 50},  {50, 2},  {3, 3},    {1, 7},    {7, 1},  {2, 2},
+                       {17, 13}, {64, 33}, {101, 3}, {2100, 5}, {1025, 4}, {300, 1}};
 
 TEST(LuminanceTest, SingleWeightsTruncated) {
     struct Case {
