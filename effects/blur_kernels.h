@@ -152,6 +152,8 @@ inline ptrdiff_t RowInteriorVector(const uint8_t* s, uint16_t* d, ptrdiff_t begi
     auto load = [&](ptrdiff_t i) { return _mm256_loadu_si256((const __m256i*)(s + i)); };
     ptrdiff_t i = begin;
     for (; i + 32 <= end; i += 32) {
+        // The pass waits on memory otherwise (prefetching never faults).
+        _mm_prefetch((const char*)s + i + 4096, _MM_HINT_T0);
         const __m256i a = load(i - 3 * c), b = load(i - 2 * c), cc = load(i - c), m = load(i);
         const __m256i e = load(i + c), f = load(i + 2 * c), g = load(i + 3 * c);
         const __m256i low = _mm256_add_epi16(

@@ -44,6 +44,9 @@ int LumaPiecesAvx2(const uint8_t* in, uint8_t* out, int width) {
     // past the step's 32 pixels.
     for (; x + 34 <= width; x += 32) {
         const uint8_t* p = in + 3 * (size_t)x;
+        // The pass waits on memory otherwise (prefetching never faults).
+        _mm_prefetch((const char*)p + 4096, _MM_HINT_T0);
+        _mm_prefetch((const char*)p + 4096 + 64, _MM_HINT_T0);
         const __m256i words0 = _mm256_packus_epi32(eight(p), eight(p + 24));
         const __m256i words1 = _mm256_packus_epi32(eight(p + 48), eight(p + 72));
         const __m256i bytes = _mm256_packus_epi16(words0, words1);
