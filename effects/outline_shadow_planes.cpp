@@ -81,6 +81,9 @@ void OutlinePiece(const uint8_t* const* source, int width, int height, int level
     const uint8_t* __restrict above = y > 0 ? source[y - 1] + first : nullptr;
     const uint8_t* __restrict below = y + 1 < height ? source[y + 1] + first : nullptr;
     uint16_t columns[kOutlineStrip + 2];
+    // The plane's rows follow one another in memory: the rows the next
+    // pieces read are fetched ahead (prefetching never faults).
+    for (int i = 0; i < n; i += 64) __builtin_prefetch(at + i + 4096);
     if (above && below) {
         for (int i = 0; i < n; ++i) columns[i] = (uint16_t)(above[i] + at[i] + below[i]);
     } else if (above || below) {
